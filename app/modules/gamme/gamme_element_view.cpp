@@ -17,6 +17,7 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_log.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "services/process/pointer/control_box_utils.h"
@@ -55,7 +56,9 @@ bool previousStepsValid(const ProcessFormulaState &state)
 GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServices> services,
                                  QWidget *parent)
     : ElementView(kGammeTypePickerView, form, parent), m_services(std::move(services)),
-      m_title(new QLabel(this)), m_pointAll(new QPushButton(this)),
+      m_title(new QLabel(this)),
+      m_pointAll(gamme::actionButton(uiText(u"Tout pointer"), QStringLiteral("icon-gamme-valide"),
+                                     [this] { pointAll(); })),
       m_content(new QStackedWidget(this)), m_progress(new QWidget), m_notice(new QWidget),
       m_noticeText(new QLabel), m_retry(nullptr), m_tableScroll(new QScrollArea),
       m_table(new GammeTypeTable(m_services)), m_active(new GammeTypeActive(m_services)),
@@ -74,9 +77,6 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
     m_pointAll->setObjectName(QStringLiteral("gammePointAll"));
-    m_pointAll->setProperty("kind", QStringLiteral("gammePointAll"));
-    m_pointAll->setText(uiText(u"Tout pointer") + QStringLiteral("  ✔✔"));
-    connect(m_pointAll, &QPushButton::clicked, this, &GammeTypePicker::pointAll);
     titleRow->addWidget(m_pointAll);
     column->addLayout(titleRow);
 

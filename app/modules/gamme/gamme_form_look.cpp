@@ -65,8 +65,11 @@ QString gammeFormStyle(const ThemeData &t)
                  .arg(l.addWaiting.name(), l.addReady.name())
                  .arg(l.markSize)
                  .arg(l.touchTarget);
-    s += QStringLiteral("QToolButton[kind=\"gammeMenu\"] { border: none; background: transparent;"
-                        " color: %1; font-size: %2px; min-width: %3px; min-height: %3px; }\n")
+    // Their texts are glyphs of the icon font; a menu button shows no arrow beside its dots.
+    s += QStringLiteral(
+                 "QToolButton[kind=\"gammeMenu\"] { border: none; background: transparent;"
+                 " color: %1; font-size: %2px; min-width: %3px; min-height: %3px; }\n"
+                 "QToolButton[kind=\"gammeMenu\"]::menu-indicator { image: none; width: 0; }\n")
                  .arg(l.text.name())
                  .arg(l.titleSize)
                  .arg(l.touchTarget);
@@ -81,8 +84,11 @@ QString gammeFormStyle(const ThemeData &t)
                  .arg(l.text.name(), l.titleInvalid.name())
                  .arg(l.fontSize);
     s += QStringLiteral("QPushButton#gammeRetry { qproperty-colour: %1; }\n").arg(l.heading.name());
-    s += QStringLiteral("QLabel[kind=\"gammeStopPoint\"] { color: %1; font-weight: bold; }\n")
-                 .arg(l.stopPoint.name());
+    s += QStringLiteral("QLabel[kind=\"gammeStopPoint\"] { color: %1; font-size: %2px; "
+                        "min-width: %3px; qproperty-alignment: AlignCenter; }\n")
+                 .arg(l.stopPoint.name())
+                 .arg(l.markSize)
+                 .arg(l.touchTarget);
     s += QStringLiteral("QPushButton[kind=\"gammePointAll\"] { min-height: %1px; min-width: 150px;"
                         " font-weight: 400; }\n")
                  .arg(l.touchTarget);

@@ -14,6 +14,7 @@
 #include "modules/gamme/gamme_cell_editors.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_import.h"
 #include "modules/gamme/gamme_log.h"
 #include "modules/gamme/gamme_names.h"
@@ -359,8 +360,10 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
             mark->setProperty("kind", QStringLiteral("gammeMark"));
             mark->setProperty("pointable", l.pointable);
             mark->setObjectName(QString::fromLatin1(kGammePointName));
-            mark->setText(QStringLiteral("✓"));
+            // An empty circle to fill: a tick would read as already done.
+            gamme::setGlyph(mark, QStringLiteral("icon-cercle-vide"));
             mark->setAccessibleName(uiText(u"Pointer"));
+            mark->setToolTip(uiText(u"Pointer"));
             connect(mark, &QToolButton::clicked, this, [this, rowCopy] { point(rowCopy); });
             content = mark;
         } else if (value.isNull()) {
@@ -381,9 +384,12 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
         layout->addWidget(empty);
     }
     if (l.row.value("pointArret").toBool() && !m_inputs.isArticle) {
-        auto *stop = new QLabel(QStringLiteral("⛔"));
+        auto *stop = new QLabel;
+        stop->setObjectName(QStringLiteral("gammeStopPoint"));
         stop->setProperty("kind", QStringLiteral("gammeStopPoint"));
+        gamme::setGlyph(stop, QStringLiteral("icon-Main"));
         stop->setToolTip(uiText(u"Point d’arrêt"));
+        stop->setAccessibleName(uiText(u"Point d’arrêt"));
         layout->addWidget(stop);
     }
     layout->addStretch();
@@ -392,13 +398,11 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
 
 QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
 {
-    auto *button = new QToolButton;
-    button->setProperty("kind", QStringLiteral("gammeMenu"));
+    QToolButton *button = gamme::rowMenuButton(uiText(u"Actions de la ligne"));
     button->setObjectName(QStringLiteral("gammeRowMenu"));
-    button->setText(QStringLiteral("⋮"));
     button->setFixedWidth(kLastCellWidth);
-    button->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(button);
+    const GammeFormLook &look = gammeFormLook();
     const ValueMap row = l.row;
     const QStringList entries = gamme::rowMenuEntries({{"edit", true},
                                                        {"duplicate", false},
@@ -407,23 +411,28 @@ QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
                                                       m_inputs.isArticle);
     for (const QString &entry : entries) {
         if (entry == u"edit") {
-            menu->addAction(QStringLiteral("✎  ") + uiText(u"Modifier"), this,
-                            [this, row] { edit(row); });
+            menu->addAction(
+                    gamme::glyphIcon(QStringLiteral("icon-modifier"), look.text, look.markSize),
+                    uiText(u"Modifier"), this, [this, row] { edit(row); });
         } else if (entry == u"point-arret") {
-            QAction *stop = menu->addAction(uiText(u"Point d’arrêt"));
+            QAction *stop = menu->addAction(
+                    gamme::glyphIcon(QStringLiteral("icon-Main"), look.stopPoint, look.markSize),
+                    uiText(u"Point d’arrêt"));
             stop->setCheckable(true);
             stop->setChecked(row.value("pointArret").toBool());
             connect(stop, &QAction::toggled, this, [this, row](bool on) { setStopPoint(row, on); });
         } else if (entry == u"delete") {
-            menu->addAction(QStringLiteral("🗑  ") + uiText(u"Supprimer"), this, [this, row] {
-                QPointer<GammeTypeTable> self(this);
-                m_services->notify.showConfirmDialog(
-                        QString(), uiText(u"Voulez-vous vraiment supprimer cette ligne ?"),
-                        [self, row] {
-                            if (self)
-                                self->remove(row);
-                        });
-            });
+            menu->addAction(
+                    gamme::glyphIcon(QStringLiteral("icon-poubelle"), look.text, look.markSize),
+                    uiText(u"Supprimer"), this, [this, row] {
+                        QPointer<GammeTypeTable> self(this);
+                        m_services->notify.showConfirmDialog(
+                                QString(), uiText(u"Voulez-vous vraiment supprimer cette ligne ?"),
+                                [self, row] {
+                                    if (self)
+                                        self->remove(row);
+                                });
+                    });
         }
     }
     button->setMenu(menu);
@@ -461,7 +470,8 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
     save->setProperty("kind", QStringLiteral("gammeAdd"));
     save->setProperty("ready", true);
     save->setObjectName(QStringLiteral("gammeSaveRow"));
-    save->setText(QStringLiteral("✔"));
+    gamme::setGlyph(save, QStringLiteral("icon-valider"));
+    save->setToolTip(uiText(u"Valider"));
     save->setAccessibleName(uiText(u"Valider"));
     save->setFixedWidth(kLastCellWidth);
     connect(save, &QToolButton::clicked, this, [this, rowKey, rowId] {
@@ -517,7 +527,8 @@ void GammeTypeTable::rebuildNewRow()
     auto *add = new QToolButton;
     add->setProperty("kind", QStringLiteral("gammeAdd"));
     add->setObjectName(QString::fromLatin1(kGammeFormAddRowName));
-    add->setText(QStringLiteral("+"));
+    gamme::setGlyph(add, QStringLiteral("icon-plus"));
+    add->setToolTip(uiText(u"Ajouter"));
     add->setAccessibleName(uiText(u"Ajouter"));
     add->setFixedWidth(kLastCellWidth);
     add->setProperty("ready", isAddValid());

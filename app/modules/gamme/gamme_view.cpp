@@ -5,6 +5,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "components/core/tarvik_icons.h"
+#include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
 #include "components/shared/toolbar.h"
@@ -17,6 +18,7 @@
 #include "models/access/permission_rules.h"
 #include "modules/gamme/gamme_cell_editors.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_look.h"
 #include "modules/gamme/gamme_type_table.h"
 
@@ -143,10 +145,10 @@ QWidget *GammeView::buildList()
     QPalette hint = m_newName->palette();
     hint.setColor(QPalette::PlaceholderText, look.placeholder);
     m_newName->setPalette(hint);
-    auto *add = new QPushButton(uiText(u"Valider").toUpper());
+    QPushButton *add
+            = gamme::actionButton(uiText(u"Valider").toUpper(), QStringLiteral("icon-valider"),
+                                  [this] { addGammeType(); });
     add->setObjectName(QStringLiteral("gammeCreate"));
-    add->setProperty("kind", QStringLiteral("gammeAction"));
-    connect(add, &QPushButton::clicked, this, [this] { addGammeType(); });
     connect(m_newName, &QLineEdit::returnPressed, this, [this] { addGammeType(); });
     row->addWidget(m_newName, 1);
     row->addWidget(add);
@@ -211,37 +213,48 @@ QWidget *GammeView::buildContent()
     m_rowActions = new QWidget;
     auto *actions = new QHBoxLayout(m_rowActions);
     actions->setContentsMargins(0, 0, 0, 0);
-    auto *duplicate = new QPushButton(uiText(u"Dupliquer"));
+    QPushButton *duplicate
+            = gamme::actionButton(uiText(u"Dupliquer"), QStringLiteral("icon-dupliquer"), [this] {
+                  const std::optional<GammeType> type = m_services.gammes.activeGammeType();
+                  const std::optional<qint64> rowId = selectedRowId();
+                  if (!type || !rowId) {
+                      askForRow();
+                      return;
+                  }
+                  for (const ValueMap &row : type->rawData) {
+                      if (row.value("id").toInt() == *rowId) {
+                          m_services.gammes.add(GammeTypeDuplicateEvent{
+                                  type->id, row,
+                                  gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
+                          return;
+                      }
+                  }
+              });
     duplicate->setObjectName(QStringLiteral("gammeDuplicate"));
-    duplicate->setProperty("kind", QStringLiteral("gammeAction"));
-    auto *remove = new QPushButton(uiText(u"Supprimer"));
+    QPushButton *remove
+            = gamme::actionButton(uiText(u"Supprimer"), QStringLiteral("icon-poubelle"), [this] {
+                  const std::optional<GammeType> type = m_services.gammes.activeGammeType();
+                  const std::optional<qint64> rowId = selectedRowId();
+                  if (!type || !rowId) {
+                      askForRow();
+                      return;
+                  }
+                  m_services.gammes.add(GameTypeRemoveRowEvent{
+                          type->id, *rowId,
+                          gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
+              });
     remove->setObjectName(QStringLiteral("gammeRemove"));
-    remove->setProperty("kind", QStringLiteral("gammeAction"));
     actions->addStretch(1);
     actions->addWidget(duplicate);
     actions->addWidget(remove);
     layout->addWidget(m_rowActions);
-    connect(duplicate, &QPushButton::clicked, this, [this] {
-        const std::optional<GammeType> type = m_services.gammes.activeGammeType();
-        const std::optional<qint64> rowId = selectedRowId();
-        if (!type || !rowId)
-            return;
-        for (const ValueMap &row : type->rawData) {
-            if (row.value("id").toInt() == *rowId) {
-                m_services.gammes.add(GammeTypeDuplicateEvent{
-                        type->id, row, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
-                return;
-            }
-        }
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const std::optional<GammeType> type = m_services.gammes.activeGammeType();
-        const std::optional<qint64> rowId = selectedRowId();
-        if (type && rowId)
-            m_services.gammes.add(GameTypeRemoveRowEvent{
-                    type->id, *rowId, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
-    });
     return page;
+}
+
+void GammeView::askForRow()
+{
+    m_services.notify.showSnackBar(uiText(u"Choisissez d’abord une ligne du tableau."),
+                                   NoticeKind::Info);
 }
 
 std::optional<qint64> GammeView::selectedRowId() const
@@ -296,7 +309,12 @@ void GammeView::rebuildList()
         auto *line = new QWidget;
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(look.gap, 0, look.gap, 0);
-        auto *mark = new QLabel(type.isValid ? QStringLiteral("✔") : QStringLiteral("●"));
+        auto *mark = new QLabel;
+        gamme::setGlyph(mark,
+                        type.isValid ? QStringLiteral("icon-check")
+                                     : QStringLiteral("icon-cercle-vide"));
+        mark->setAccessibleName(type.isValid ? uiText(u"Validée") : uiText(u"Non validée"));
+        mark->setToolTip(mark->accessibleName());
         mark->setProperty("kind",
                           type.isValid ? QStringLiteral("gammeValid")
                                        : QStringLiteral("gammePending"));
@@ -309,12 +327,12 @@ void GammeView::rebuildList()
         connect(label, &QPushButton::clicked, this, [this, id] { openGammeType(id); });
         row->addWidget(label, 1);
         if (r.validation) {
-            auto *toggle
-                    = new QPushButton(type.isValid ? uiText(u"Dévalider") : uiText(u"Valider"));
-            toggle->setObjectName(QStringLiteral("gammeValidate"));
-            toggle->setProperty("kind", QStringLiteral("gammeAction"));
             const GammeType copy = type;
-            connect(toggle, &QPushButton::clicked, this, [this, copy] { askValidation(copy); });
+            QPushButton *toggle = gamme::actionButton(
+                    type.isValid ? uiText(u"Dévalider") : uiText(u"Valider"),
+                    type.isValid ? QStringLiteral("icon-annuler") : QStringLiteral("icon-valider"),
+                    [this, copy] { askValidation(copy); });
+            toggle->setObjectName(QStringLiteral("gammeValidate"));
             row->addWidget(toggle);
         }
         item->setSizeHint(QSize(0, look.lineHeight));
@@ -387,16 +405,14 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         m_newRowInputs.append(input);
         m_newRowColumns.append(column.id);
     }
-    auto *add = new QPushButton(QStringLiteral("+"));
-    add->setObjectName(QStringLiteral("gammeAddRow"));
-    add->setProperty("kind", QStringLiteral("gammeAction"));
-    add->setMinimumWidth(gammeLook().touchTarget);
-    add->setToolTip(uiText(u"Ajouter la ligne"));
     const qint64 id = type.id;
-    connect(add, &QPushButton::clicked, this, [this, id] {
-        m_services.gammes.add(
-                GammeTypeAddRowEvent{id, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
-    });
+    QPushButton *add
+            = gamme::actionButton(uiText(u"Ajouter"), QStringLiteral("icon-plus"), [this, id] {
+                  m_services.gammes.add(GammeTypeAddRowEvent{
+                          id, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
+              });
+    add->setObjectName(QStringLiteral("gammeAddRow"));
+    add->setToolTip(uiText(u"Ajouter la ligne"));
     m_newRowLayout->addWidget(add);
     add->show();
 }

@@ -77,6 +77,8 @@ private:
     void addGammeType();
     void askValidation(const GammeType &type);
     std::optional<qint64> selectedRowId() const;
+    // Duplicating or removing needs a chosen row: says so.
+    void askForRow();
 
     GammeViewServices m_services;
     GammeViewArguments m_arguments;
