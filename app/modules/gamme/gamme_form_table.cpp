@@ -601,8 +601,10 @@ void GammeTypeTable::point(const ValueMap &row)
         notice(uiText(u"Vous n’avez pas les droits pour pointer cette ligne."));
         return;
     case gamme::PointAction::refuseStopPoint:
-        notice(gamme::buildPointArretMessage(decision.gaps,
-                                             [](const QString &t) { return uiText(t); }));
+        // The title says why the rows listed must be pointed first.
+        notify.showMessageDialog(uiText(u"Point d’arrêt : pointez d’abord les opérations précédentes"),
+                                 gamme::buildPointArretMessage(
+                                         decision.gaps, [](const QString &t) { return uiText(t); }));
         return;
     case gamme::PointAction::refuseMissingCell:
         notice(uiText(u"Un item est manquant dans une colonne obligatoire"));

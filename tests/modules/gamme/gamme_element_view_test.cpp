@@ -196,6 +196,7 @@ TEST_F(GammeElementViewTest, AStopPointAfterAnUnpointedRowIsRefusedWithItsNumber
     GammeTypePicker *element = show(20);
     element->table()->point(element->table()->rows().lines.at(1).row);
     ASSERT_EQ(notify.callsOf(RecordingNotify::Op::MessageDialog).size(), 1);
+    EXPECT_EQ(notify.last()->title, u"Point d’arrêt : pointez d’abord les opérations précédentes");
     EXPECT_EQ(notify.last()->text, u"Manque opération 1");
     EXPECT_TRUE(gamme::pointedTimes(entryOf(20)).isEmpty());
 }
