@@ -316,19 +316,8 @@ QWidget *GammeEquipmentRelatedTable::lineView(int index)
     auto *itemRow = new QHBoxLayout(itemCell);
     itemRow->setContentsMargins(0, 0, 0, 0);
     if (l.item && !l.item->type && m_services->navigator) {
-        auto *detail = new QToolButton(itemCell);
-        detail->setProperty("kind", QStringLiteral("gammeMenu"));
-        gamme::setGlyph(detail, QStringLiteral("icon-info"));
-        detail->setAccessibleName(uiText(u"Détail"));
-        detail->setToolTip(uiText(u"Détail"));
-        const qint64 id = l.item->id;
-        Navigator *navigator = m_services->navigator;
-        connect(detail, &QToolButton::clicked, this, [navigator, id] {
-            navigator->push(QString::fromLatin1(kEquipmentDetailRoute),
-                            Value(ValueMap{{"equipmentId", id},
-                                           {"tabs", QStringLiteral("builtIn")},
-                                           {"firstTab", qint64(0)}}));
-        });
+        QToolButton *detail = equipmentDetailButton(*m_services->navigator, l.item->id);
+        detail->setParent(itemCell);
         itemRow->addWidget(detail);
     }
     QPushButton *item = fieldButton(l.itemText);

@@ -8,6 +8,7 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/routine/gamme_pointing.h"
 #include "models/routine/gamme_value.h"
@@ -368,6 +369,8 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
             content = mark;
         } else if (value.isNull()) {
             content = cellLabel(QString());
+        } else if (type == u"equipment_picker" && m_services->navigator) {
+            content = equipmentCell(gamme::cellText(lookups, type, value, context), value);
         } else {
             content = cellLabel(gamme::cellText(lookups, type, value, context));
         }
@@ -394,6 +397,21 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
     }
     layout->addStretch();
     return row;
+}
+
+QWidget *GammeTypeTable::equipmentCell(const QString &text, const Value &value) const
+{
+    const std::optional<qint64> id = idFromValue(value, IdForm::Int | IdForm::TrimmedText);
+    if (!id || text.isEmpty())
+        return cellLabel(text);
+    auto *cell = new QWidget;
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QLabel *name = cellLabel(text);
+    layout->addWidget(name, 1);
+    layout->addWidget(equipmentDetailButton(*m_services->navigator, *id));
+    return cell;
 }
 
 QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
@@ -602,9 +620,10 @@ void GammeTypeTable::point(const ValueMap &row)
         return;
     case gamme::PointAction::refuseStopPoint:
         // The title says why the rows listed must be pointed first.
-        notify.showMessageDialog(uiText(u"Point d’arrêt : pointez d’abord les opérations précédentes"),
-                                 gamme::buildPointArretMessage(
-                                         decision.gaps, [](const QString &t) { return uiText(t); }));
+        notify.showMessageDialog(
+                uiText(u"Point d’arrêt : pointez d’abord les opérations précédentes"),
+                gamme::buildPointArretMessage(decision.gaps,
+                                              [](const QString &t) { return uiText(t); }));
         return;
     case gamme::PointAction::refuseMissingCell:
         notice(uiText(u"Un item est manquant dans une colonne obligatoire"));

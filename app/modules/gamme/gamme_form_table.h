@@ -80,6 +80,8 @@ private:
     QWidget *editLine(const gamme::TableLine &line, const gamme::CellLookups &lookups);
     QWidget *cellBox(const GammeModeleMetrique &column, QWidget *content) const;
     QWidget *rowMenu(const gamme::TableLine &line);
+    // The equipment's name with the button that opens its detail.
+    QWidget *equipmentCell(const QString &text, const Value &value) const;
     int columnWidth(const GammeModeleMetrique &column) const;
     ValueMap newRowValues() const;
     ValueMap editedRow(const QString &rowKey) const;

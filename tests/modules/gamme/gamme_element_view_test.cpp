@@ -56,7 +56,7 @@ const char *kGammeElementProcess = R"({"id": 700, "nomCourt": "Pompe",
       {"id": 20, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
        "config": {"gammeModeleId": 7, "gammePhase": "phase_2"}}]}],
   "rawData": {"10": {"7": {"manoeuvres": [
-      {"id": 1, "1": "Ouvrir la vanne", "5": 1},
+      {"id": 1, "1": "Ouvrir la vanne", "5": 1, "2": 30},
       {"id": 2, "1": "Fermer", "5": 2, "pointArret": true}]}}}})";
 
 const char *kGammeElementColumns = R"([
@@ -362,6 +362,35 @@ TEST_F(GammeElementViewTest, AConcernedEquipmentBeingChangedOpensItsDetail)
     const RecordingNavigator::Call &opened = navigator.calls().last();
     EXPECT_EQ(opened.route, QString::fromLatin1(kEquipmentDetailRoute));
     EXPECT_EQ(opened.value["equipmentId"], js("30"));
+}
+
+TEST_F(GammeElementViewTest, ARowsEquipmentOpensItsDetailFromTheTable)
+{
+    QByteArray columns(kGammeElementColumns);
+    columns.replace("[\n", R"([
+  {"id": 2, "gammeModele": {"id": 7}, "metrique": {"id": 2, "nom": "Équipement",
+   "dataType": "equipment_picker", "propertyValues": {"mobile": true, "tablette": true}}},
+)");
+    server.route("GET", "/api/v2/gamme-modele-metrique/get/7", FakeAnswer::json(columns));
+    Equipment pump;
+    pump.id = 30;
+    pump.name = QStringLiteral("Pompe");
+    services->lookups = [pump] {
+        gamme::CellLookups l;
+        l.equipment = {pump};
+        return l;
+    };
+    services->navigator = &navigator;
+    GammeTypePicker *element = show(20);
+    ASSERT_FALSE(element->isWaitingForColumns());
+    const QList<QToolButton *> details
+            = element->table()->findChildren<QToolButton *>(QStringLiteral("gammeEquipmentDetail"));
+    ASSERT_EQ(details.size(), 1) << "only the row that names an equipment";
+    EXPECT_EQ(details.first()->accessibleName(), u"Détail");
+    details.first()->click();
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().route, QString::fromLatin1(kEquipmentDetailRoute));
+    EXPECT_EQ(navigator.calls().last().value["equipmentId"], js("30"));
 }
 
 // An article routine (model 8) whose one element moves the stock of its rows when pointed.
