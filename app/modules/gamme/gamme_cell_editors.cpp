@@ -2,6 +2,7 @@
 
 #include "core/translation_service.h"
 #include "models/routine/gamme_value.h"
+#include "modules/gamme/gamme_form_look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,6 +28,7 @@ QLineEdit *readOnlyText(const QString &text, QWidget *parent)
     auto *edit = new QLineEdit(text, parent);
     edit->setReadOnly(true);
     edit->setProperty("kind", QStringLiteral("gammeInput"));
+    edit->setAlignment(gammeTextStart());
     return edit;
 }
 
@@ -258,6 +260,7 @@ QWidget *makeCellEditor(const CellEditorArgs &args, const CellLookups &lookups, 
                                                                  : args.value.textForm(),
                                    parent);
         edit->setProperty("kind", QStringLiteral("gammeInput"));
+        edit->setAlignment(gammeTextStart());
         edit->setReadOnly(args.readOnly);
         auto onChange = args.onChange;
         if (args.commitOnFinish) {

@@ -317,6 +317,7 @@ void GammeTypePicker::renderOnce()
             ? gamme::shownColumns(getGammeModeleByMetric(gammes, element.id), element, mobile)
             : QList<GammeModeleMetrique>();
     m_title->setText(m_inputs.label);
+    m_title->setAlignment(gammeTextStart());
     if (m_columns.isEmpty()) {
         m_waiting = true;
         m_pointAll->hide();

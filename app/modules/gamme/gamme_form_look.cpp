@@ -1,5 +1,7 @@
 #include "modules/gamme/gamme_form_look.h"
 
+#include <QGuiApplication>
+
 namespace tarvik {
 
 GammeFormLook makeGammeFormLook(const ThemeData &t)
@@ -28,6 +30,13 @@ GammeFormLook makeGammeFormLook(const ThemeData &t)
     l.fieldEmpty = t.placeholder;
     l.stopPoint = t.negative;
     return l;
+}
+
+Qt::Alignment gammeTextStart()
+{
+    return Qt::AlignAbsolute | Qt::AlignVCenter
+            | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                     : Qt::AlignLeft);
 }
 
 QString gammeFormStyle(const ThemeData &t)

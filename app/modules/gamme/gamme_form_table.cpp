@@ -83,6 +83,7 @@ QLabel *cellLabel(const QString &text)
     auto *label = new QLabel(text);
     label->setProperty("kind", QStringLiteral("gammeCellText"));
     label->setWordWrap(true);
+    label->setAlignment(gammeTextStart());
     return label;
 }
 
@@ -265,6 +266,7 @@ QWidget *GammeTypeTable::header()
                 : Value();
         auto *field = new QLineEdit;
         field->setProperty("kind", QStringLiteral("gammeSearch"));
+        field->setAlignment(gammeTextStart());
         field->setObjectName(QStringLiteral("gammeSearch_") + idText(c));
         field->setPlaceholderText(translations ? getTxtTranslate(*translations, name, language)
                                                : name);

@@ -364,6 +364,23 @@ TEST_F(GammeElementViewTest, AConcernedEquipmentBeingChangedOpensItsDetail)
     EXPECT_EQ(opened.value["equipmentId"], js("30"));
 }
 
+// A Latin operation in an Arabic table starts beside the row number, not at the far side of its
+// column, which at phone width lies off screen.
+TEST_F(GammeElementViewTest, InRightToLeftCellTextsStartAtTheRight)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    GammeTypePicker *element = show(20);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QLabel *operation = nullptr;
+    for (QLabel *l : element->table()->findChildren<QLabel *>())
+        if (l->text() == u"Ouvrir la vanne")
+            operation = l;
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+              Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_TRUE(element->title()->alignment() & Qt::AlignRight);
+}
+
 TEST_F(GammeElementViewTest, ARowsEquipmentOpensItsDetailFromTheTable)
 {
     QByteArray columns(kGammeElementColumns);
