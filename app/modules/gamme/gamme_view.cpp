@@ -96,7 +96,10 @@ GammeView::GammeView(GammeViewServices services, GammeViewArguments arguments, Q
     watch(
             bloc, this, [](const GammeTypeState &s) { return s.failures; },
             [this](int, int) {
-                m_services.notify.showSnackBar(uiText(u"Something wrong"), NoticeKind::Error);
+                const QString &failed = m_services.gammes.state().failure;
+                m_services.notify.showSnackBar(failed.isEmpty() ? uiText(u"Une erreur est survenue")
+                                                                : uiText(failed),
+                                               NoticeKind::Error);
             });
 
     if (m_arguments.gammeModeleId) {

@@ -241,6 +241,7 @@ TEST_F(GammeViewTest, RefusedWriteShowsAnErrorNotice)
     const QList<RecordingNotify::Call> notices = notify.callsOf(RecordingNotify::Op::SnackBar);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().kind, NoticeKind::Error);
+    EXPECT_EQ(notices.first().text, u"La validation de la gamme n’a pas pu être changée.");
 }
 
 } // namespace
