@@ -92,7 +92,12 @@ QString gammeFormStyle(const ThemeData &t)
                         "QLabel[kind=\"gammeNotice\"][error=\"true\"] { color: %2; }\n")
                  .arg(l.text.name(), l.titleInvalid.name())
                  .arg(l.fontSize);
-    s += QStringLiteral("QPushButton#gammeRetry { qproperty-colour: %1; }\n").arg(l.heading.name());
+    s += QStringLiteral("QPushButton#gammeRetry { qproperty-colour: %1; background: transparent; "
+                        "border: 1px solid %1; border-radius: 4px; min-height: %2px; "
+                        "padding: 0 %3px; }\n")
+                 .arg(l.heading.name())
+                 .arg(l.touchTarget)
+                 .arg(l.margin);
     s += QStringLiteral("QLabel[kind=\"gammeStopPoint\"] { color: %1; font-size: %2px; "
                         "min-width: %3px; qproperty-alignment: AlignCenter; }\n")
                  .arg(l.stopPoint.name())
