@@ -141,26 +141,26 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     connect(&m_commentDebounce, &QTimer::timeout, this, &GammeTypePicker::sendComment);
     connect(m_comment, &InputArea::changed, this, &GammeTypePicker::onComment);
 
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.data; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.data; },
             [this](const auto &, const auto &) {
                 if (m_fieldName)
                     render();
             });
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.columnLoads; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.columnLoads; },
             [this](const auto &, const auto &) {
                 if (m_fieldName)
                     render();
             });
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.documents; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.documents; },
             [this](bool, bool) {
                 if (m_fieldName)
                     render();
             });
-    watch(
-            m_services->associated, this, [](const AssocieeGammeState &s) { return s; },
+    m_watches.watch(
+            m_services->associated, [](const AssocieeGammeState &s) { return s; },
             [this](const AssocieeGammeState &before, const AssocieeGammeState &now) {
                 onAssociatedChange(before, now);
             });

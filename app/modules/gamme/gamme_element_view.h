@@ -7,6 +7,7 @@
 // element asks for associated routines.
 
 #include "components/form/element_view.h"
+#include "core/watch.h"
 #include "modules/gamme/gamme_active_view.h"
 #include "modules/gamme/gamme_form_table.h"
 #include "modules/gamme_files/gamme_file_views.h"
@@ -130,6 +131,8 @@ private:
     QTimer m_recheck;
     QTimer m_commentDebounce;
     std::optional<QString> m_pendingComment;
+    // Last: the watches end before the table, which hands on what it holds back as it goes.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

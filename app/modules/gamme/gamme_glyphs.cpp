@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -38,8 +39,8 @@ void setGlyph(QLabel *label, const QString &iconName)
 
 QIcon glyphIcon(const QString &iconName, const QColor &colour, int size)
 {
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::TextAntialiasing);
     QFont font(TarvikIcons::fontFamily());
@@ -48,7 +49,7 @@ QIcon glyphIcon(const QString &iconName, const QColor &colour, int size)
     painter.setPen(colour);
     painter.drawText(picture.rect(), Qt::AlignCenter, QString(TarvikIcons::getIconData(iconName)));
     painter.end();
-    return QIcon(picture);
+    return QIcon(QPixmap::fromImage(picture));
 }
 
 QToolButton *rowMenuButton(const QString &accessibleName)
