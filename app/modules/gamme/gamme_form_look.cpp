@@ -103,9 +103,6 @@ QString gammeFormStyle(const ThemeData &t)
                  .arg(l.stopPoint.name())
                  .arg(l.markSize)
                  .arg(l.touchTarget);
-    s += QStringLiteral("QPushButton[kind=\"gammePointAll\"] { min-height: %1px; min-width: 150px;"
-                        " font-weight: 400; }\n")
-                 .arg(l.touchTarget);
     s += QStringLiteral("QLineEdit[kind=\"gammeInput\"], QComboBox[kind=\"gammeInput\"] { "
                         "min-height: %1px; }\n")
                  .arg(l.touchTarget);
