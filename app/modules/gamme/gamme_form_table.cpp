@@ -497,6 +497,8 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
     connect(save, &QToolButton::clicked, this, [this, rowKey, rowId] {
         if (m_inputs.readOnly)
             return;
+        // A tap does not take the focus from the field: what it holds back goes first.
+        flush();
         ProcessUpdateGammeRowEvent event;
         event.context = this;
         event.metricId = QString::number(m_context.firstControlId);
@@ -851,6 +853,8 @@ bool GammeTypeTable::isAddValid() const
 
 void GammeTypeTable::addNewRow()
 {
+    // A tap does not take the focus from the field: what it holds back goes first.
+    flush();
     if (m_inputs.readOnly || engineLoading() || !isAddValid())
         return;
     const ValueMap values = newRowValues();

@@ -517,6 +517,22 @@ TEST_F(QuantityCellTest, ATypedQuantityIsHandedOnOncePerPause)
     EXPECT_EQ(handed.last(), Value(125));
 }
 
+// A tap on "+" leaves the focus in the field: the quantity just typed is in the row added.
+TEST_F(QuantityCellTest, ARowAddedRightAfterTypingKeepsItsQuantity)
+{
+    GammeTypePicker *element = show(30);
+    QLineEdit *quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("4"));
+    ASSERT_TRUE(element->table()->isHolding());
+    element->table()->addButton()->click();
+    turn();
+    const ValueList rows = articleRows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.last()["5"], Value(4));
+}
+
 // The table hands on what it holds before its cells go, so the value never reaches a table
 // taken halfway down (the sanitizers see it otherwise).
 TEST_F(QuantityCellTest, AQuantityHeldBackWhenTheElementGoesStillReachesTheHolder)
