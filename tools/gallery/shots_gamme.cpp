@@ -1,5 +1,6 @@
 // The routine type editor: its list of routine types and the table of one of them, editable
-// and validated (read-only), loaded from the local store as it is offline.
+// and validated (read-only), loaded from the local store as it is offline; its equipment and
+// state columns show names.
 
 #include "gallery.h"
 
@@ -92,7 +93,8 @@ struct Editor
         GammeMetricBox::instance().put(
                 15,
                 {link(1, sample(shot, "Opération", "العملية"), "short_text"),
-                 link(2, sample(shot, "Équipement", "المعدات"), "short_text"),
+                 link(2, sample(shot, "Équipement", "المعدات"), "equipment_picker"),
+                 link(3, sample(shot, "État attendu", "الحالة المتوقعة"), "etat_picker"),
                  link(5, sample(shot, "Ordre", "الترتيب"), "number_field")});
         GammeModele model;
         model.id = 15;
@@ -124,14 +126,29 @@ struct Editor
         for (int i = 0; i < 3; ++i)
             t.rawData.append(ValueMap{{"id", qint64(i + 1)},
                                       {"1", sample(shot, fr[i], ar[i])},
-                                      {"2", QStringLiteral("P1")},
+                                      {"2", qint64(30)},
+                                      {"3", qint64(i == 0 ? 3 : 4)},
                                       {"5", qint64(i + 1)}});
         return t;
     }
 
     GammeView *open(Shot &shot)
     {
-        GammeViewServices services{gammes, permissions, shot.notify()};
+        Equipment pump;
+        pump.id = 30;
+        pump.name = sample(shot, "Pompe P1", "المضخة P1");
+        Status open;
+        open.id = 3;
+        open.libelle = sample(shot, "Ouvert", "مفتوح");
+        Status locked;
+        locked.id = 4;
+        locked.libelle = sample(shot, "Consigné", "معزول");
+        GammeViewServices services{gammes, permissions, shot.notify(), [pump, open, locked] {
+                                       gamme::CellLookups l;
+                                       l.equipment = {pump};
+                                       l.statuses = {open, locked};
+                                       return l;
+                                   }};
         auto *view = new GammeView(
                 services,
                 GammeViewArguments{sample(shot, "Gammes pompes", "روتينات المضخات"), 15, 15});

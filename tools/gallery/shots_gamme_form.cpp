@@ -2,7 +2,7 @@
 // new-row line, phase 2 with a row pointed and the others waiting, phase 3 bottom-up with only
 // the rows pointed in phase 2 pointable, and the active routine of a "phase_4" element with its
 // concerned equipment. Nothing answers the routine loads: the columns come from the store, as
-// offline.
+// offline; without stored columns the element says it cannot load them and offers to try again.
 
 #include "gallery.h"
 
@@ -260,6 +260,15 @@ struct GammeShotForm
         runSync(engine->idle());
     }
 
+    // Offline with no columns stored: the elements say why they show no table.
+    void dropColumns()
+    {
+        GammeMetricBox::instance().put(49, {});
+        GammeState g = gammes->state();
+        g.data.reset();
+        gammes->emitState(g);
+    }
+
     bool show(Shot &shot, qint64 elementId, const QString &name)
     {
         auto services = std::make_shared<GammeFormServices>(
@@ -322,6 +331,9 @@ bool gammeForm(Shot &shot)
         GammeShotForm form(shot);
         ok &= form.show(shot, id, QString::fromLatin1(name));
     }
+    GammeShotForm offline(shot);
+    offline.dropColumns();
+    ok &= offline.show(shot, 49102, QStringLiteral("gamme-form-offline"));
     return ok;
 }
 

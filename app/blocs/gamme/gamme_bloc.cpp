@@ -40,9 +40,13 @@ void GammeBloc::publishError(const char *what, const std::exception &e)
 
 QCoro::Task<void> GammeBloc::onGetGammeMetric(const GammeGetGammeMetricEvent &event)
 {
+    const QString element = QString::number(event.metricId);
     try {
         GammeState s = state();
         s.status = StatusEnum::loading;
+        GammeColumnsLoad &load = s.columnLoads[element];
+        if (!event.quiet || load.status != StatusEnum::error)
+            load = GammeColumnsLoad{StatusEnum::loading};
         emitState(s);
         QList<GammeModeleMetrique> columns;
         bool offline = false;
@@ -58,20 +62,32 @@ QCoro::Task<void> GammeBloc::onGetGammeMetric(const GammeGetGammeMetricEvent &ev
         if (!offline || !columns.isEmpty()) {
             if (!s.data)
                 s.data.emplace();
-            s.data->insert(QString::number(event.metricId), columns);
+            s.data->insert(element, columns);
+            s.columnLoads.insert(element, GammeColumnsLoad{StatusEnum::success});
             s.status = StatusEnum::success;
             emitState(s);
         }
         if (offline) {
             // Offline the element shows what is stored and asks again on its next recheck.
             s.status = StatusEnum::error;
+            if (columns.isEmpty())
+                s.columnLoads.insert(element, GammeColumnsLoad{StatusEnum::error, true, 0});
             ++s.failures;
             emitState(std::move(s));
             co_return;
         }
         m_boxes.columns.put(event.gammeModeleId, columns);
     } catch (const std::exception &e) {
-        publishError("columns not loaded", e);
+        qCWarning(lcData) << "Routine element" << event.metricId
+                          << ": columns not loaded :" << e.what();
+        const auto *api = dynamic_cast<const ApiError *>(&e);
+        GammeState s = state();
+        s.status = StatusEnum::error;
+        s.columnLoads.insert(element,
+                             GammeColumnsLoad{StatusEnum::error, api && api->isSocketError(),
+                                              api ? api->status() : 0});
+        ++s.failures;
+        emitState(std::move(s));
     }
 }
 
@@ -211,6 +227,11 @@ QList<GammeModeleMetrique> getGammeModeleByMetric(const GammeState &state, qint6
     if (!state.data)
         return {};
     return state.data->value(QString::number(metricId));
+}
+
+GammeColumnsLoad columnsLoadOf(const GammeState &state, qint64 metricId)
+{
+    return state.columnLoads.value(QString::number(metricId));
 }
 
 QList<GammeType> getListGammeType(const GammeState &state, qint64 gammeModeleId)

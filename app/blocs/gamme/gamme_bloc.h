@@ -21,10 +21,24 @@ class GammeMetricBox;
 class GammeModeleBox;
 class GammeRepository;
 
+// How the last load of a routine element's columns went, for the element to show a spinner, its
+// columns or why they did not come.
+struct GammeColumnsLoad
+{
+    StatusEnum status = StatusEnum::unknown;
+    // Offline or no answer in time; otherwise the answer's status (0 for an answer not read).
+    bool unreachable = false;
+    int httpStatus = 0;
+
+    friend bool operator==(const GammeColumnsLoad &, const GammeColumnsLoad &) = default;
+};
+
 struct GammeState
 {
     // By routine element id (text).
     std::optional<QMap<QString, QList<GammeModeleMetrique>>> data;
+    // By routine element id (text).
+    QMap<QString, GammeColumnsLoad> columnLoads;
     StatusEnum status = StatusEnum::unknown;
     // By routine model id (text).
     std::optional<QMap<QString, QList<GammeType>>> gammeTypes;
@@ -48,6 +62,8 @@ struct GammeGetGammeMetricEvent
 {
     qint64 gammeModeleId = 0;
     qint64 metricId = 0;
+    // A recheck in the background: a failure already shown stays until the answer.
+    bool quiet = false;
 };
 struct GammeGetGammeTypeEvent
 {
@@ -129,6 +145,8 @@ private:
 
 // The columns stored for a routine element; empty when none.
 QList<GammeModeleMetrique> getGammeModeleByMetric(const GammeState &state, qint64 metricId);
+// How the columns of a routine element last loaded; unknown before any load.
+GammeColumnsLoad columnsLoadOf(const GammeState &state, qint64 metricId);
 // The model's valid routine types; [] when none are loaded.
 QList<GammeType> getListGammeType(const GammeState &state, qint64 gammeModeleId);
 // The model's completed routines of other processes than `processId`.

@@ -1,5 +1,7 @@
 #include "blocs/gamme/gamme_type_bloc.h"
 
+#include "core/translation_service.h"
+
 #include "blocs/gamme/gamme_log.h"
 #include "config/api_client.h"
 #include "core/clock.h"
@@ -139,13 +141,16 @@ void GammeTypeBloc::publish(std::optional<StatusEnum> status,
     emitState(std::move(s));
 }
 
-void GammeTypeBloc::publishError(const char *what, const std::exception *e)
+void GammeTypeBloc::publishError(QStringView failed, const char *what, const std::exception *e)
 {
     if (e)
         qCWarning(lcData) << "Routine type editor:" << what << ":" << e->what();
     else
         qCWarning(lcData) << "Routine type editor:" << what;
-    publish(StatusEnum::error, [](GammeTypeState &s) { ++s.failures; });
+    publish(StatusEnum::error, [failed](GammeTypeState &s) {
+        ++s.failures;
+        s.failure = failed.toString();
+    });
 }
 
 GammeType GammeTypeBloc::resolved(GammeType type) const
@@ -255,7 +260,8 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeGet(const GammeTypeGetEvent &event)
             s.gammeTypes = withQueued(m_boxes.types, std::move(types), event.gammeModeleId);
         });
     } catch (const std::exception &e) {
-        publishError("routine types not loaded", &e);
+        publishError(uiKey(u"Les gammes n’ont pas pu être chargées."), "routine types not loaded",
+                     &e);
     }
 }
 
@@ -275,14 +281,16 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeMetricGet(const GammeTypeGetMetricGa
             }
             if (columns.isEmpty()) {
                 // Nothing to show offline: say so rather than load for ever.
-                publishError("columns unreachable and none stored");
+                publishError(uiKey(u"Les colonnes de la gamme n’ont pas pu être chargées."),
+                             "columns unreachable and none stored");
                 co_return;
             }
         }
         publish(StatusEnum::success,
                 [&](GammeTypeState &s) { s.gammeMetrics = std::move(columns); });
     } catch (const std::exception &e) {
-        publishError("columns not loaded", &e);
+        publishError(uiKey(u"Les colonnes de la gamme n’ont pas pu être chargées."),
+                     "columns not loaded", &e);
     }
 }
 
@@ -337,7 +345,8 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
                 const std::optional<ValueMap> picture
                         = co_await storePicture(cell.toText(), event.gammeTypeId);
                 if (!picture) {
-                    publishError("picture refused: the row is not added");
+                    publishError(uiKey(u"La ligne n’a pas pu être ajoutée."),
+                                 "picture refused: the row is not added");
                     co_return;
                 }
                 values.insert(key, picture->value("id"));
@@ -353,7 +362,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
                 type->copyWith(rows, TypedList<Value>(pictures), std::nullopt));
         if (written.outcome == Write::refused) {
             // The line keeps what was typed; the table stays as it was.
-            publishError("new row refused");
+            publishError(uiKey(u"La ligne n’a pas pu être ajoutée."), "new row refused");
             co_return;
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) {
@@ -363,7 +372,7 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeAddRow(const GammeTypeAddRowEvent &e
                 s.rowAdds.insert(lineKey, ValueMap());
         });
     } catch (const std::exception &e) {
-        publishError("row not added", &e);
+        publishError(uiKey(u"La ligne n’a pas pu être ajoutée."), "row not added", &e);
     }
 }
 
@@ -389,12 +398,12 @@ QCoro::Task<void> GammeTypeBloc::onGammeTypeDuplicateRow(const GammeTypeDuplicat
         const WriteResult written
                 = co_await updateGammeType(type->copyWith(rows, std::nullopt, std::nullopt));
         if (written.outcome == Write::refused) {
-            publishError("duplicate refused");
+            publishError(uiKey(u"La ligne n’a pas pu être dupliquée."), "duplicate refused");
             co_return;
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) { replace(written.type, s); });
     } catch (const std::exception &e) {
-        publishError("row not duplicated", &e);
+        publishError(uiKey(u"La ligne n’a pas pu être dupliquée."), "row not duplicated", &e);
     }
 }
 
@@ -419,12 +428,12 @@ QCoro::Task<void> GammeTypeBloc::onRemoveGammeRow(const GameTypeRemoveRowEvent &
         const GammeType changed = type->copyWith(rows, std::nullopt, std::nullopt);
         const WriteResult written = co_await updateGammeType(changed);
         if (written.outcome == Write::refused) {
-            publishError("row removal refused");
+            publishError(uiKey(u"La ligne n’a pas pu être supprimée."), "row removal refused");
             co_return;
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) { replace(changed, s); });
     } catch (const std::exception &e) {
-        publishError("row not removed", &e);
+        publishError(uiKey(u"La ligne n’a pas pu être supprimée."), "row not removed", &e);
     }
 }
 
@@ -473,7 +482,8 @@ QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActi
                 const std::optional<ValueMap> picture
                         = co_await storePicture(text, event.gammeTypeId);
                 if (!picture) {
-                    publishError("picture refused: the row stays under edit");
+                    publishError(uiKey(u"La modification de la ligne n’a pas pu être enregistrée."),
+                                 "picture refused: the row stays under edit");
                     co_return;
                 }
                 values.insert(column, picture->value("id"));
@@ -491,7 +501,8 @@ QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActi
         const WriteResult written = co_await updateGammeType(
                 type->copyWith(rows, TypedList<Value>(pictures), std::nullopt));
         if (written.outcome == Write::refused) {
-            publishError("row change refused: it stays under edit");
+            publishError(uiKey(u"La modification de la ligne n’a pas pu être enregistrée."),
+                         "row change refused: it stays under edit");
             co_return;
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) {
@@ -499,7 +510,8 @@ QCoro::Task<void> GammeTypeBloc::onEditRowActionEvent(const GammeTypeRowEditActi
             s.rowEdits.remove(key);
         });
     } catch (const std::exception &e) {
-        publishError("row not changed", &e);
+        publishError(uiKey(u"La modification de la ligne n’a pas pu être enregistrée."),
+                     "row not changed", &e);
     }
 }
 
@@ -513,12 +525,14 @@ QCoro::Task<void> GammeTypeBloc::onValidGamme(const GammeTypeValidEvent &event)
         const WriteResult written = co_await updateGammeType(
                 type->copyWith(std::nullopt, std::nullopt, !type->isValid));
         if (written.outcome == Write::refused) {
-            publishError("validation refused");
+            publishError(uiKey(u"La validation de la gamme n’a pas pu être changée."),
+                         "validation refused");
             co_return;
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) { replace(written.type, s); });
     } catch (const std::exception &e) {
-        publishError("validation not changed", &e);
+        publishError(uiKey(u"La validation de la gamme n’a pas pu être changée."),
+                     "validation not changed", &e);
     }
 }
 
@@ -539,13 +553,14 @@ QCoro::Task<void> GammeTypeBloc::onAddNewGamme(const GammeTypeAddNewGammeEvent &
             // The same creation key: the server may have taken the attempt whose answer was lost.
             created = m_service.addGammeTypeToLocal(event.libelle, event.gammeModeleId, key);
             if (!created) {
-                publishError("offline, and the routine model is not stored");
+                publishError(uiKey(u"La gamme n’a pas pu être créée."),
+                             "offline, and the routine model is not stored");
                 co_return;
             }
         }
         publish(StatusEnum::success, [&](GammeTypeState &s) { s.gammeTypes.append(*created); });
     } catch (const std::exception &e) {
-        publishError("routine type not created", &e);
+        publishError(uiKey(u"La gamme n’a pas pu être créée."), "routine type not created", &e);
     }
 }
 

@@ -40,6 +40,8 @@ struct GammeTypeState
     QString searchValue;
     // Counts the failures, so that two in a row are two changes a screen hears.
     int failures = 0;
+    // What the last failure stopped, in French, for the screen to translate.
+    QString failure;
 
     friend bool operator==(const GammeTypeState &, const GammeTypeState &) = default;
 };
@@ -153,7 +155,8 @@ private:
     // Publishes the current state with `change` applied and, when given, `status` set.
     void publish(std::optional<StatusEnum> status,
                  const std::function<void(GammeTypeState &)> &change = {});
-    void publishError(const char *what, const std::exception *e = nullptr);
+    // `failed` says what did not happen, in French (a uiKey).
+    void publishError(QStringView failed, const char *what, const std::exception *e = nullptr);
     std::optional<GammeType> find(qint64 gammeTypeId) const;
     void replace(const GammeType &type, GammeTypeState &s) const;
     bool isPictureColumn(const QString &metricId) const;

@@ -15,6 +15,7 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -291,21 +292,21 @@ QWidget *GammeEquipmentRelatedTable::lineView(int index)
         state->setProperty("kind", QStringLiteral("gammeCellText"));
         layout->addWidget(item);
         layout->addWidget(state);
-        auto *menuButton = new QToolButton(row);
-        menuButton->setProperty("kind", QStringLiteral("gammeMenu"));
+        QToolButton *menuButton = gamme::rowMenuButton(uiText(u"Actions de la ligne"));
+        menuButton->setParent(row);
         menuButton->setObjectName(QStringLiteral("gammeConcernMenu"));
-        menuButton->setText(QStringLiteral("⋮"));
-        menuButton->setPopupMode(QToolButton::InstantPopup);
         menuButton->setEnabled(!m_readOnly);
         auto *menu = new QMenu(menuButton);
-        menu->addAction(QStringLiteral("✎  ") + uiText(u"Modify"), this, [self, index] {
-            if (self)
-                self->reopen(index);
-        });
-        menu->addAction(QStringLiteral("🗑  ") + uiText(u"Supprimer"), this, [self, index] {
-            if (self)
-                self->remove(index);
-        });
+        menu->addAction(gamme::glyphIcon(QStringLiteral("icon-modifier"), look.text, look.markSize),
+                        uiText(u"Modifier"), this, [self, index] {
+                            if (self)
+                                self->reopen(index);
+                        });
+        menu->addAction(gamme::glyphIcon(QStringLiteral("icon-poubelle"), look.text, look.markSize),
+                        uiText(u"Supprimer"), this, [self, index] {
+                            if (self)
+                                self->remove(index);
+                        });
         menuButton->setMenu(menu);
         layout->addWidget(menuButton);
         layout->addStretch();
@@ -315,18 +316,8 @@ QWidget *GammeEquipmentRelatedTable::lineView(int index)
     auto *itemRow = new QHBoxLayout(itemCell);
     itemRow->setContentsMargins(0, 0, 0, 0);
     if (l.item && !l.item->type && m_services->navigator) {
-        auto *detail = new QToolButton(itemCell);
-        detail->setProperty("kind", QStringLiteral("gammeMenu"));
-        detail->setText(QStringLiteral("ⓘ"));
-        detail->setAccessibleName(uiText(u"Détail"));
-        const qint64 id = l.item->id;
-        Navigator *navigator = m_services->navigator;
-        connect(detail, &QToolButton::clicked, this, [navigator, id] {
-            navigator->push(QString::fromLatin1(kEquipmentDetailRoute),
-                            Value(ValueMap{{"equipmentId", id},
-                                           {"tabs", QStringLiteral("builtIn")},
-                                           {"firstTab", qint64(0)}}));
-        });
+        QToolButton *detail = equipmentDetailButton(*m_services->navigator, l.item->id);
+        detail->setParent(itemCell);
         itemRow->addWidget(detail);
     }
     QPushButton *item = fieldButton(l.itemText);
@@ -352,7 +343,8 @@ QWidget *GammeEquipmentRelatedTable::lineView(int index)
     action->setProperty("ready", l.complete());
     action->setObjectName(l.editing ? QStringLiteral("gammeConcernConfirm")
                                     : QStringLiteral("gammeConcernAdd"));
-    action->setText(l.editing ? QStringLiteral("✔") : QStringLiteral("+"));
+    gamme::setGlyph(action,
+                    l.editing ? QStringLiteral("icon-valider") : QStringLiteral("icon-plus"));
     action->setAccessibleName(l.editing ? uiText(u"Valider") : uiText(u"Ajouter"));
     action->setEnabled(l.complete() && !m_readOnly);
     const bool editing = l.editing;

@@ -2,6 +2,7 @@
 
 #include "core/translation_service.h"
 #include "models/routine/gamme_value.h"
+#include "modules/gamme/gamme_form_look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,6 +28,7 @@ QLineEdit *readOnlyText(const QString &text, QWidget *parent)
     auto *edit = new QLineEdit(text, parent);
     edit->setReadOnly(true);
     edit->setProperty("kind", QStringLiteral("gammeInput"));
+    edit->setAlignment(gammeTextStart());
     return edit;
 }
 
@@ -178,6 +180,8 @@ QWidget *articleEditor(const CellEditorArgs &args, const CellLookups &lookups, Q
             const qint64 n = t.toLongLong(&ok);
             onChange(ok ? Value(n) : Value());
         });
+        if (args.onFinish)
+            QObject::connect(edit, &QLineEdit::editingFinished, edit, args.onFinish);
         return edit;
     }
     if (type == u"date")
@@ -196,6 +200,11 @@ QWidget *articleEditor(const CellEditorArgs &args, const CellLookups &lookups, Q
 }
 
 } // namespace
+
+bool isHeldBackCell(const GammeMetric &column, CellEditorMode mode)
+{
+    return mode == CellEditorMode::article && column.dataType == u"quantity";
+}
 
 DateBounds articleDateBounds(const QList<GammeMetric> &columns, const ValueMap &row,
                              qint64 columnId)
@@ -251,6 +260,7 @@ QWidget *makeCellEditor(const CellEditorArgs &args, const CellLookups &lookups, 
                                                                  : args.value.textForm(),
                                    parent);
         edit->setProperty("kind", QStringLiteral("gammeInput"));
+        edit->setAlignment(gammeTextStart());
         edit->setReadOnly(args.readOnly);
         auto onChange = args.onChange;
         if (args.commitOnFinish) {

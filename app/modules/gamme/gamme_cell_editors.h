@@ -35,7 +35,14 @@ struct CellEditorArgs
     std::function<void(const Value &)> onChange;
     // A text is handed on when its typing ends, not at each key.
     bool commitOnFinish = false;
+    // Told when the typing of a held-back cell ends (the field loses the focus, Enter).
+    std::function<void()> onFinish;
 };
+
+// How long an article quantity waits after its last key before it is handed on.
+inline constexpr int kQuantityDelayMs = 700;
+// Whether a cell of the column is held back while it is typed (an article quantity).
+bool isHeldBackCell(const GammeMetric &column, CellEditorMode mode);
 
 // Null when the column's data type takes no editor ("number_field", "date_time_field", ...):
 // the caller shows an empty box.

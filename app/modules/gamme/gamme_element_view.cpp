@@ -5,9 +5,11 @@
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/process_form/process_formula_selector.h"
 #include "components/core/busy_indicator.h"
+#include "components/core/tarvik_icons.h"
 #include "components/inputs/text_controller.h"
 #include "components/inputs/text_fields.h"
 #include "components/layout/responsive.h"
+#include "components/shared/buttons.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
@@ -15,6 +17,7 @@
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_log.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "services/process/pointer/control_box_utils.h"
@@ -53,8 +56,11 @@ bool previousStepsValid(const ProcessFormulaState &state)
 GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServices> services,
                                  QWidget *parent)
     : ElementView(kGammeTypePickerView, form, parent), m_services(std::move(services)),
-      m_title(new QLabel(this)), m_pointAll(new QPushButton(this)),
-      m_content(new QStackedWidget(this)), m_progress(new QWidget), m_tableScroll(new QScrollArea),
+      m_title(new QLabel(this)),
+      m_pointAll(gamme::actionButton(uiText(u"Tout pointer"), QStringLiteral("icon-gamme-valide"),
+                                     [this] { pointAll(); })),
+      m_content(new QStackedWidget(this)), m_progress(new QWidget), m_notice(new QWidget),
+      m_noticeText(new QLabel), m_retry(nullptr), m_tableScroll(new QScrollArea),
       m_table(new GammeTypeTable(m_services)), m_active(new GammeTypeActive(m_services)),
       m_commentText(new TextController(this)), m_comment(new InputArea(m_commentText, this)),
       m_commentBlock(new QWidget(this)), m_required(new RequiredMessage(this))
@@ -71,9 +77,6 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
     m_pointAll->setObjectName(QStringLiteral("gammePointAll"));
-    m_pointAll->setProperty("kind", QStringLiteral("gammePointAll"));
-    m_pointAll->setText(uiText(u"Tout pointer") + QStringLiteral("  ✔✔"));
-    connect(m_pointAll, &QPushButton::clicked, this, &GammeTypePicker::pointAll);
     titleRow->addWidget(m_pointAll);
     column->addLayout(titleRow);
 
@@ -84,7 +87,24 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     m_tableScroll->setFrameShape(QFrame::NoFrame);
     m_tableScroll->setWidget(m_table);
     m_tableScroll->setMinimumHeight(look.rowHeight * 3);
+    auto *noticeColumn = new QVBoxLayout(m_notice);
+    noticeColumn->setContentsMargins(look.margin, look.margin, look.margin, look.margin);
+    noticeColumn->setSpacing(look.gap);
+    m_noticeText->setObjectName(QStringLiteral("gammeColumnsNotice"));
+    m_noticeText->setProperty("kind", QStringLiteral("gammeNotice"));
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setAlignment(Qt::AlignCenter);
+    noticeColumn->addStretch(1);
+    noticeColumn->addWidget(m_noticeText);
+    m_retry = new OutlineButton(uiText(u"Réessayer"),
+                                TarvikIcons::getIconData(QStringLiteral("icon-rotation-droite")),
+                                currentTheme().primary, [this] { retry(); });
+    m_retry->setObjectName(QStringLiteral("gammeRetry"));
+    noticeColumn->addWidget(m_retry, 0, Qt::AlignCenter);
+    noticeColumn->addStretch(1);
+    m_notice->setMinimumHeight(look.rowHeight * 2);
     m_content->addWidget(m_progress);
+    m_content->addWidget(m_notice);
     m_content->addWidget(m_tableScroll);
     m_content->addWidget(m_active);
     column->addWidget(m_content);
@@ -112,7 +132,8 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
         const std::optional<QMap<QString, QList<GammeModeleMetrique>>> &data
                 = m_services->gammes.state().data;
         if (!data || !data->contains(QString::number(m_inputs.metric.id)))
-            m_services->gammes.add(GammeGetGammeMetricEvent{modelId(), m_inputs.metric.id});
+            m_services->gammes.add(
+                    GammeGetGammeMetricEvent{modelId(), m_inputs.metric.id, /*quiet=*/true});
         render();
     });
     m_commentDebounce.setSingleShot(true);
@@ -120,20 +141,26 @@ GammeTypePicker::GammeTypePicker(StepForm &form, std::shared_ptr<GammeFormServic
     connect(&m_commentDebounce, &QTimer::timeout, this, &GammeTypePicker::sendComment);
     connect(m_comment, &InputArea::changed, this, &GammeTypePicker::onComment);
 
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.data; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.data; },
             [this](const auto &, const auto &) {
                 if (m_fieldName)
                     render();
             });
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.documents; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.columnLoads; },
+            [this](const auto &, const auto &) {
+                if (m_fieldName)
+                    render();
+            });
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.documents; },
             [this](bool, bool) {
                 if (m_fieldName)
                     render();
             });
-    watch(
-            m_services->associated, this, [](const AssocieeGammeState &s) { return s; },
+    m_watches.watch(
+            m_services->associated, [](const AssocieeGammeState &s) { return s; },
             [this](const AssocieeGammeState &before, const AssocieeGammeState &now) {
                 onAssociatedChange(before, now);
             });
@@ -187,6 +214,27 @@ void GammeTypePicker::start()
                 self->autoFill();
         });
     }
+}
+
+void GammeTypePicker::retry()
+{
+    m_services->gammes.add(GammeGetGammeMetricEvent{modelId(), m_inputs.metric.id});
+    m_services->gammes.add(GammeGetGammeTypeEvent{modelId()});
+}
+
+QString GammeTypePicker::columnsNotice() const
+{
+    return m_content->currentWidget() == m_notice ? m_noticeText->text() : QString();
+}
+
+void GammeTypePicker::showColumnsNotice(const QString &text, bool retry)
+{
+    m_noticeText->setText(text);
+    m_noticeText->setProperty("error", retry);
+    m_noticeText->style()->unpolish(m_noticeText);
+    m_noticeText->style()->polish(m_noticeText);
+    m_retry->setVisible(retry);
+    m_content->setCurrentWidget(m_notice);
 }
 
 void GammeTypePicker::setInputs(const ElementInputs &inputs)
@@ -269,13 +317,33 @@ void GammeTypePicker::renderOnce()
             ? gamme::shownColumns(getGammeModeleByMetric(gammes, element.id), element, mobile)
             : QList<GammeModeleMetrique>();
     m_title->setText(m_inputs.label);
+    m_title->setAlignment(gammeTextStart());
     if (m_columns.isEmpty()) {
-        // Offline with nothing stored, or a failed load: look again in a while.
         m_waiting = true;
-        m_content->setCurrentWidget(m_progress);
         m_pointAll->hide();
         m_commentBlock->hide();
         m_required->hide();
+        const GammeColumnsLoad load = columnsLoadOf(gammes, element.id);
+        if (loaded) {
+            // The model has no column this screen shows: nothing will come by asking again.
+            m_recheck.stop();
+            showColumnsNotice(uiText(u"Cette gamme n’a aucune colonne à afficher."), false);
+            return;
+        }
+        if (load.status == StatusEnum::error) {
+            QString text;
+            if (load.unreachable)
+                text = uiText(u"Pas de connexion : la gamme n’a pas pu être chargée.");
+            else if (load.httpStatus > 0)
+                text = uiText(u"La gamme n’a pas pu être chargée (erreur {code}).")
+                               .replace(QStringLiteral("{code}"), QString::number(load.httpStatus));
+            else
+                text = uiText(u"La gamme n’a pas pu être chargée.");
+            showColumnsNotice(text, true);
+        } else {
+            m_content->setCurrentWidget(m_progress);
+        }
+        // Offline with nothing stored, or a failed load: look again in a while.
         m_recheck.start();
         return;
     }
@@ -403,6 +471,7 @@ void GammeTypePicker::flush()
         m_commentDebounce.stop();
         sendComment();
     }
+    m_table->flush();
     m_active->flush();
 }
 

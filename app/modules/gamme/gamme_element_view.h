@@ -7,6 +7,7 @@
 // element asks for associated routines.
 
 #include "components/form/element_view.h"
+#include "core/watch.h"
 #include "modules/gamme/gamme_active_view.h"
 #include "modules/gamme/gamme_form_table.h"
 #include "modules/gamme_files/gamme_file_views.h"
@@ -54,6 +55,13 @@ public:
     GammeFilePicker *filePicker() const { return m_filePicker; }
     GammeFileListView *fileList() const { return m_fileList; }
     bool isWaitingForColumns() const { return m_waiting; }
+    // Whether the columns will be asked for again in a while.
+    bool isRechecking() const { return m_recheck.isActive(); }
+    // Why the columns are not shown (a failed load, a routine without columns); empty while
+    // they load or show.
+    QString columnsNotice() const;
+    // The button that asks for the columns again after a failed load.
+    QPushButton *retryButton() const { return m_retry; }
     const QList<GammeModeleMetrique> &columns() const { return m_columns; }
 
     // The "Tout pointer" button's action.
@@ -65,6 +73,9 @@ private:
     void render();
     void renderOnce();
     void start();
+    void retry();
+    // The notice in place of the table; `retry` offers to load again.
+    void showColumnsNotice(const QString &text, bool retry);
     void onAssociatedChange(const AssocieeGammeState &before, const AssocieeGammeState &now);
     void onComment(const QString &text);
     void sendComment();
@@ -95,6 +106,10 @@ private:
     QPushButton *m_pointAll;
     QStackedWidget *m_content;
     QWidget *m_progress;
+    // A failed load or a routine without columns, with the way to ask again.
+    QWidget *m_notice;
+    QLabel *m_noticeText;
+    QPushButton *m_retry;
     QScrollArea *m_tableScroll;
     GammeTypeTable *m_table;
     GammeTypeActive *m_active;
@@ -116,6 +131,8 @@ private:
     QTimer m_recheck;
     QTimer m_commentDebounce;
     std::optional<QString> m_pendingComment;
+    // Last: the watches end before the table, which hands on what it holds back as it goes.
+    WatchScope m_watches{this};
 };
 
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "modules/gamme/gamme_form_look.h"
 
+#include <QGuiApplication>
+
 namespace tarvik {
 
 GammeFormLook makeGammeFormLook(const ThemeData &t)
@@ -28,6 +30,13 @@ GammeFormLook makeGammeFormLook(const ThemeData &t)
     l.fieldEmpty = t.placeholder;
     l.stopPoint = t.negative;
     return l;
+}
+
+Qt::Alignment gammeTextStart()
+{
+    return Qt::AlignAbsolute | Qt::AlignVCenter
+            | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                     : Qt::AlignLeft);
 }
 
 QString gammeFormStyle(const ThemeData &t)
@@ -65,8 +74,11 @@ QString gammeFormStyle(const ThemeData &t)
                  .arg(l.addWaiting.name(), l.addReady.name())
                  .arg(l.markSize)
                  .arg(l.touchTarget);
-    s += QStringLiteral("QToolButton[kind=\"gammeMenu\"] { border: none; background: transparent;"
-                        " color: %1; font-size: %2px; min-width: %3px; min-height: %3px; }\n")
+    // Their texts are glyphs of the icon font; a menu button shows no arrow beside its dots.
+    s += QStringLiteral(
+                 "QToolButton[kind=\"gammeMenu\"] { border: none; background: transparent;"
+                 " color: %1; font-size: %2px; min-width: %3px; min-height: %3px; }\n"
+                 "QToolButton[kind=\"gammeMenu\"]::menu-indicator { image: none; width: 0; }\n")
                  .arg(l.text.name())
                  .arg(l.titleSize)
                  .arg(l.touchTarget);
@@ -76,10 +88,20 @@ QString gammeFormStyle(const ThemeData &t)
                         "QPushButton[kind=\"gammeField\"][empty=\"true\"] { color: %2; }\n")
                  .arg(l.fieldText.name(), l.fieldEmpty.name(), l.line.name())
                  .arg(l.touchTarget);
-    s += QStringLiteral("QLabel[kind=\"gammeStopPoint\"] { color: %1; font-weight: bold; }\n")
-                 .arg(l.stopPoint.name());
-    s += QStringLiteral("QPushButton[kind=\"gammePointAll\"] { min-height: %1px; min-width: 150px;"
-                        " font-weight: 400; }\n")
+    s += QStringLiteral("QLabel[kind=\"gammeNotice\"] { color: %1; font-size: %3px; }\n"
+                        "QLabel[kind=\"gammeNotice\"][error=\"true\"] { color: %2; }\n")
+                 .arg(l.text.name(), l.titleInvalid.name())
+                 .arg(l.fontSize);
+    s += QStringLiteral("QPushButton#gammeRetry { qproperty-colour: %1; background: transparent; "
+                        "border: 1px solid %1; border-radius: 4px; min-height: %2px; "
+                        "padding: 0 %3px; }\n")
+                 .arg(l.heading.name())
+                 .arg(l.touchTarget)
+                 .arg(l.margin);
+    s += QStringLiteral("QLabel[kind=\"gammeStopPoint\"] { color: %1; font-size: %2px; "
+                        "min-width: %3px; qproperty-alignment: AlignCenter; }\n")
+                 .arg(l.stopPoint.name())
+                 .arg(l.markSize)
                  .arg(l.touchTarget);
     s += QStringLiteral("QLineEdit[kind=\"gammeInput\"], QComboBox[kind=\"gammeInput\"] { "
                         "min-height: %1px; }\n")

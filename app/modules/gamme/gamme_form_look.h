@@ -44,5 +44,9 @@ inline const GammeFormLook &gammeFormLook(const ThemeData &theme = currentTheme(
 }
 // Set on the routine element's root.
 QString gammeFormStyle(const ThemeData &theme);
+// Where a routine cell's text starts: at the right in a right-to-left language, whatever the
+// script of the text itself (a Latin operation name in an Arabic table would otherwise start at
+// the far side of its column, off screen at phone width).
+Qt::Alignment gammeTextStart();
 
 } // namespace tarvik

@@ -5,10 +5,13 @@
 #include "blocs/gamme/gamme_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
 #include "blocs/status/status_cubit.h"
+#include "components/routes/screen_routes.h"
 #include "core/log.h"
+#include "core/navigator.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
 #include "core/translation_service.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_log.h"
 #include "storages/access_boxes.h"
 #include "storages/asset_boxes.h"
@@ -65,6 +68,24 @@ std::shared_ptr<GammeFormServices> GammeFormServices::from(Registry &registry, N
         qCWarning(lcUiGamme) << "No routine holders for the process form:" << e.what();
         return nullptr;
     }
+}
+
+QToolButton *equipmentDetailButton(Navigator &navigator, qint64 equipmentId)
+{
+    auto *detail = new QToolButton;
+    detail->setObjectName(QStringLiteral("gammeEquipmentDetail"));
+    detail->setProperty("kind", QStringLiteral("gammeMenu"));
+    gamme::setGlyph(detail, QStringLiteral("icon-info"));
+    detail->setAccessibleName(uiText(u"Détail"));
+    detail->setToolTip(uiText(u"Détail"));
+    Navigator *to = &navigator;
+    QObject::connect(detail, &QToolButton::clicked, detail, [to, equipmentId] {
+        to->push(QString::fromLatin1(kEquipmentDetailRoute),
+                 Value(ValueMap{{"equipmentId", equipmentId},
+                                {"tabs", QStringLiteral("builtIn")},
+                                {"firstTab", qint64(0)}}));
+    });
+    return detail;
 }
 
 void showPointingNotice(GammeFormServices &services, quint64 request)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QToolButton;
+
 namespace tarvik {
 
 class AssocieeGammeBloc;
@@ -74,6 +76,9 @@ struct GammeFormServices
 // users, contractors and states (the holder's when it has some).
 gamme::CellLookups storedCellLookups(const CellLookupBoxes &boxes, const EquipmentBloc *equipment,
                                      const StatusCubit *statuses);
+
+// The small button beside a concerned equipment that opens its detail in the host's window.
+QToolButton *equipmentDetailButton(Navigator &navigator, qint64 equipmentId);
 
 // Shows the notice of article pointing `request` once it is answered, even after the view that
 // asked has gone: the pointing goes on without it.

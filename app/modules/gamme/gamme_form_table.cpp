@@ -8,12 +8,14 @@
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/utils/translation_utils.h"
+#include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/routine/gamme_pointing.h"
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_cell_editors.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_import.h"
 #include "modules/gamme/gamme_log.h"
 #include "modules/gamme/gamme_names.h"
@@ -81,6 +83,7 @@ QLabel *cellLabel(const QString &text)
     auto *label = new QLabel(text);
     label->setProperty("kind", QStringLiteral("gammeCellText"));
     label->setWordWrap(true);
+    label->setAlignment(gammeTextStart());
     return label;
 }
 
@@ -92,7 +95,11 @@ bool isCustomText(const QString &type)
 } // namespace
 
 GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_services(std::move(services)), m_column(new QVBoxLayout(this)),
+      m_held(gamme::kQuantityDelayMs, [](const HeldCell &held) {
+          if (held.deliver)
+              held.deliver(held.value);
+      })
 {
     setObjectName(QStringLiteral("gammeTypeTable"));
     setProperty("kind", QStringLiteral("gammeTable"));
@@ -101,14 +108,14 @@ GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWid
     m_column->setSpacing(0);
     m_column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     // The cells being typed: a change the editors did not make themselves rebuilds them.
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.gammeRowEdit; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.gammeRowEdit; },
             [this](const ValueMap &, const ValueMap &now) {
                 if (m_hasInputs && now != m_editShown)
                     rebuild();
             });
-    watch(
-            m_services->gammes, this, [](const GammeState &s) { return s.gammeRowMetric; },
+    m_watches.watch(
+            m_services->gammes, [](const GammeState &s) { return s.gammeRowMetric; },
             [this](const ValueMap &, const ValueMap &) {
                 if (!m_hasInputs)
                     return;
@@ -120,6 +127,37 @@ GammeTypeTable::GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWid
                     m_add->style()->polish(m_add);
                 }
             });
+}
+
+GammeTypeTable::~GammeTypeTable()
+{
+    // Deaf first: the quantity still held back reaches the holders, and no rebuild runs in a
+    // table being taken down.
+    m_watches.release();
+    flush();
+    // The cells go while the table is whole: an editor losing the focus as it goes may still
+    // hand on what it holds.
+    delete m_body;
+    m_body = nullptr;
+    delete m_newRow;
+    m_newRow = nullptr;
+    flush();
+}
+
+void GammeTypeTable::flush()
+{
+    m_held.flush();
+}
+
+std::function<void(const Value &)>
+GammeTypeTable::heldBack(const QString &cell, std::function<void(const Value &)> deliver)
+{
+    return [this, cell, deliver = std::move(deliver)](const Value &v) {
+        if (m_held.isPending() && m_heldCell != cell)
+            m_held.flush();
+        m_heldCell = cell;
+        m_held.onChanged(HeldCell{v, deliver});
+    };
 }
 
 void GammeTypeTable::setInputs(gamme::TableInputs inputs, Context context)
@@ -181,6 +219,8 @@ QWidget *GammeTypeTable::cellBox(const GammeModeleMetrique &column, QWidget *con
 
 void GammeTypeTable::rebuild()
 {
+    // A rebuild shows the holders' values: what is held back goes there first.
+    flush();
     const ProcessFormulaState &engine = m_services->engine.state();
     const gamme::CellLookups lookups
             = m_services->lookups ? m_services->lookups() : gamme::CellLookups();
@@ -226,6 +266,7 @@ QWidget *GammeTypeTable::header()
                 : Value();
         auto *field = new QLineEdit;
         field->setProperty("kind", QStringLiteral("gammeSearch"));
+        field->setAlignment(gammeTextStart());
         field->setObjectName(QStringLiteral("gammeSearch_") + idText(c));
         field->setPlaceholderText(translations ? getTxtTranslate(*translations, name, language)
                                                : name);
@@ -322,12 +363,16 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
             mark->setProperty("kind", QStringLiteral("gammeMark"));
             mark->setProperty("pointable", l.pointable);
             mark->setObjectName(QString::fromLatin1(kGammePointName));
-            mark->setText(QStringLiteral("✓"));
+            // An empty circle to fill: a tick would read as already done.
+            gamme::setGlyph(mark, QStringLiteral("icon-cercle-vide"));
             mark->setAccessibleName(uiText(u"Pointer"));
+            mark->setToolTip(uiText(u"Pointer"));
             connect(mark, &QToolButton::clicked, this, [this, rowCopy] { point(rowCopy); });
             content = mark;
         } else if (value.isNull()) {
             content = cellLabel(QString());
+        } else if (type == u"equipment_picker" && m_services->navigator) {
+            content = equipmentCell(gamme::cellText(lookups, type, value, context), value);
         } else {
             content = cellLabel(gamme::cellText(lookups, type, value, context));
         }
@@ -344,24 +389,40 @@ QWidget *GammeTypeTable::line(const gamme::TableLine &l, const gamme::CellLookup
         layout->addWidget(empty);
     }
     if (l.row.value("pointArret").toBool() && !m_inputs.isArticle) {
-        auto *stop = new QLabel(QStringLiteral("⛔"));
+        auto *stop = new QLabel;
+        stop->setObjectName(QStringLiteral("gammeStopPoint"));
         stop->setProperty("kind", QStringLiteral("gammeStopPoint"));
+        gamme::setGlyph(stop, QStringLiteral("icon-Main"));
         stop->setToolTip(uiText(u"Point d’arrêt"));
+        stop->setAccessibleName(uiText(u"Point d’arrêt"));
         layout->addWidget(stop);
     }
     layout->addStretch();
     return row;
 }
 
+QWidget *GammeTypeTable::equipmentCell(const QString &text, const Value &value) const
+{
+    const std::optional<qint64> id = idFromValue(value, IdForm::Int | IdForm::TrimmedText);
+    if (!id || text.isEmpty())
+        return cellLabel(text);
+    auto *cell = new QWidget;
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QLabel *name = cellLabel(text);
+    layout->addWidget(name, 1);
+    layout->addWidget(equipmentDetailButton(*m_services->navigator, *id));
+    return cell;
+}
+
 QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
 {
-    auto *button = new QToolButton;
-    button->setProperty("kind", QStringLiteral("gammeMenu"));
+    QToolButton *button = gamme::rowMenuButton(uiText(u"Actions de la ligne"));
     button->setObjectName(QStringLiteral("gammeRowMenu"));
-    button->setText(QStringLiteral("⋮"));
     button->setFixedWidth(kLastCellWidth);
-    button->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(button);
+    const GammeFormLook &look = gammeFormLook();
     const ValueMap row = l.row;
     const QStringList entries = gamme::rowMenuEntries({{"edit", true},
                                                        {"duplicate", false},
@@ -370,23 +431,28 @@ QWidget *GammeTypeTable::rowMenu(const gamme::TableLine &l)
                                                       m_inputs.isArticle);
     for (const QString &entry : entries) {
         if (entry == u"edit") {
-            menu->addAction(QStringLiteral("✎  ") + uiText(u"Modifier"), this,
-                            [this, row] { edit(row); });
+            menu->addAction(
+                    gamme::glyphIcon(QStringLiteral("icon-modifier"), look.text, look.markSize),
+                    uiText(u"Modifier"), this, [this, row] { edit(row); });
         } else if (entry == u"point-arret") {
-            QAction *stop = menu->addAction(uiText(u"Point d’arrêt"));
+            QAction *stop = menu->addAction(
+                    gamme::glyphIcon(QStringLiteral("icon-Main"), look.stopPoint, look.markSize),
+                    uiText(u"Point d’arrêt"));
             stop->setCheckable(true);
             stop->setChecked(row.value("pointArret").toBool());
             connect(stop, &QAction::toggled, this, [this, row](bool on) { setStopPoint(row, on); });
         } else if (entry == u"delete") {
-            menu->addAction(QStringLiteral("🗑  ") + uiText(u"Supprimer"), this, [this, row] {
-                QPointer<GammeTypeTable> self(this);
-                m_services->notify.showConfirmDialog(
-                        QString(), uiText(u"Voulez-vous vraiment supprimer cette ligne ?"),
-                        [self, row] {
-                            if (self)
-                                self->remove(row);
-                        });
-            });
+            menu->addAction(
+                    gamme::glyphIcon(QStringLiteral("icon-poubelle"), look.text, look.markSize),
+                    uiText(u"Supprimer"), this, [this, row] {
+                        QPointer<GammeTypeTable> self(this);
+                        m_services->notify.showConfirmDialog(
+                                QString(), uiText(u"Voulez-vous vraiment supprimer cette ligne ?"),
+                                [self, row] {
+                                    if (self)
+                                        self->remove(row);
+                                });
+                    });
         }
     }
     button->setMenu(menu);
@@ -424,12 +490,15 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
     save->setProperty("kind", QStringLiteral("gammeAdd"));
     save->setProperty("ready", true);
     save->setObjectName(QStringLiteral("gammeSaveRow"));
-    save->setText(QStringLiteral("✔"));
+    gamme::setGlyph(save, QStringLiteral("icon-valider"));
+    save->setToolTip(uiText(u"Valider"));
     save->setAccessibleName(uiText(u"Valider"));
     save->setFixedWidth(kLastCellWidth);
     connect(save, &QToolButton::clicked, this, [this, rowKey, rowId] {
         if (m_inputs.readOnly)
             return;
+        // A tap does not take the focus from the field: what it holds back goes first.
+        flush();
         ProcessUpdateGammeRowEvent event;
         event.context = this;
         event.metricId = QString::number(m_context.firstControlId);
@@ -449,6 +518,7 @@ QWidget *GammeTypeTable::editLine(const gamme::TableLine &l, const gamme::CellLo
 
 void GammeTypeTable::rebuildNewRow()
 {
+    flush();
     delete m_newRow;
     m_newRow = nullptr;
     m_add = nullptr;
@@ -479,7 +549,8 @@ void GammeTypeTable::rebuildNewRow()
     auto *add = new QToolButton;
     add->setProperty("kind", QStringLiteral("gammeAdd"));
     add->setObjectName(QString::fromLatin1(kGammeFormAddRowName));
-    add->setText(QStringLiteral("+"));
+    gamme::setGlyph(add, QStringLiteral("icon-plus"));
+    add->setToolTip(uiText(u"Ajouter"));
     add->setAccessibleName(uiText(u"Ajouter"));
     add->setFixedWidth(kLastCellWidth);
     add->setProperty("ready", isAddValid());
@@ -499,6 +570,7 @@ void GammeTypeTable::search(qint64 columnId, const QString &text)
         }
     }
     // The header keeps its field (and its focus): only the lines are drawn again.
+    flush();
     const ProcessFormulaState &engine = m_services->engine.state();
     const gamme::CellLookups lookups
             = m_services->lookups ? m_services->lookups() : gamme::CellLookups();
@@ -551,8 +623,11 @@ void GammeTypeTable::point(const ValueMap &row)
         notice(uiText(u"Vous n’avez pas les droits pour pointer cette ligne."));
         return;
     case gamme::PointAction::refuseStopPoint:
-        notice(gamme::buildPointArretMessage(decision.gaps,
-                                             [](const QString &t) { return uiText(t); }));
+        // The title says why the rows listed must be pointed first.
+        notify.showMessageDialog(
+                uiText(u"Point d’arrêt : pointez d’abord les opérations précédentes"),
+                gamme::buildPointArretMessage(decision.gaps,
+                                              [](const QString &t) { return uiText(t); }));
         return;
     case gamme::PointAction::refuseMissingCell:
         notice(uiText(u"Un item est manquant dans une colonne obligatoire"));
@@ -625,7 +700,7 @@ bool GammeTypeTable::showsPictures(const GammeModeleMetrique &column) const
 QWidget *GammeTypeTable::editorCell(const GammeModeleMetrique &column, gamme::CellEditorMode mode,
                                     const ValueMap &row, bool fetchStored,
                                     std::function<void(const Value &)> onChange,
-                                    const gamme::CellLookups &lookups) const
+                                    const gamme::CellLookups &lookups)
 {
     const Value value = row.value(MapKey(idText(column)));
     if (showsPictures(column))
@@ -638,6 +713,15 @@ QWidget *GammeTypeTable::editorCell(const GammeModeleMetrique &column, gamme::Ce
     args.columns = gamme::columnsOf(m_inputs.columns);
     args.row = row;
     args.onChange = std::move(onChange);
+    if (gamme::isHeldBackCell(args.column, args.mode)) {
+        // Keys of a row under edit and of the new row are told apart by the row's id.
+        const QString cell = QString::number(int(mode)) + u'/' + gamme::rowKey(Value(row)) + u'/'
+                + idText(column);
+        args.onChange = heldBack(cell, std::move(args.onChange));
+        args.onFinish = [this] {
+            flush();
+        };
+    }
     return gamme::makeCellEditor(args, lookups);
 }
 
@@ -769,6 +853,8 @@ bool GammeTypeTable::isAddValid() const
 
 void GammeTypeTable::addNewRow()
 {
+    // A tap does not take the focus from the field: what it holds back goes first.
+    flush();
     if (m_inputs.readOnly || engineLoading() || !isAddValid())
         return;
     const ValueMap values = newRowValues();

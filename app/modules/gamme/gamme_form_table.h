@@ -5,7 +5,9 @@
 // It never writes the routine: pointing, edits, deletions and new rows go to the engine as
 // events, and the cells being typed to the routine holder.
 
+#include "components/inputs/value_debounce.h"
 #include "core/value.h"
+#include "core/watch.h"
 #include "modules/gamme/gamme_cell_editors.h"
 #include "modules/gamme/gamme_element_rules.h"
 
@@ -47,6 +49,7 @@ public:
     };
 
     explicit GammeTypeTable(std::shared_ptr<GammeFormServices> services, QWidget *parent = nullptr);
+    ~GammeTypeTable() override;
 
     void setInputs(gamme::TableInputs inputs, Context context);
 
@@ -65,6 +68,9 @@ public:
     void typeNew(const GammeMetric &column, const Value &value);
     void addNewRow();
     bool isAddValid() const;
+    // Hands on the cell still held back (a quantity typed less than its delay ago), if any.
+    void flush();
+    bool isHolding() const { return m_held.isPending(); }
 
 private:
     void rebuild();
@@ -74,6 +80,8 @@ private:
     QWidget *editLine(const gamme::TableLine &line, const gamme::CellLookups &lookups);
     QWidget *cellBox(const GammeModeleMetrique &column, QWidget *content) const;
     QWidget *rowMenu(const gamme::TableLine &line);
+    // The equipment's name with the button that opens its detail.
+    QWidget *equipmentCell(const QString &text, const Value &value) const;
     int columnWidth(const GammeModeleMetrique &column) const;
     ValueMap newRowValues() const;
     ValueMap editedRow(const QString &rowKey) const;
@@ -86,12 +94,22 @@ private:
     QWidget *editorCell(const GammeModeleMetrique &column, gamme::CellEditorMode mode,
                         const ValueMap &row, bool fetchStored,
                         std::function<void(const Value &)> onChange,
-                        const gamme::CellLookups &lookups) const;
+                        const gamme::CellLookups &lookups);
     // Sends the shown row again with the cell of column `key` changed, logged.
     std::function<void(const Value &)> rowChange(const ValueMap &row, const QString &key);
     // Hands the row to the engine; `withLog` also records the change in the row log.
     void sendRow(const ValueMap &row, bool withLog);
     void pointArticle(const ValueMap &row);
+    // The hand-on of a held-back cell: each new value restarts the wait, and a value of another
+    // cell hands on the one waiting first.
+    std::function<void(const Value &)> heldBack(const QString &cell,
+                                                std::function<void(const Value &)> deliver);
+
+    struct HeldCell
+    {
+        Value value;
+        std::function<void(const Value &)> deliver;
+    };
 
     std::shared_ptr<GammeFormServices> m_services;
     gamme::TableInputs m_inputs;
@@ -108,6 +126,9 @@ private:
     // What the new-row editors show: rebuilt only when the holder's values differ from it.
     std::optional<ValueMap> m_newRowShown;
     ValueMap m_editShown;
+    ValueDebounce<HeldCell> m_held;
+    QString m_heldCell;
+    WatchScope m_watches{this}; // last
 };
 
 } // namespace tarvik

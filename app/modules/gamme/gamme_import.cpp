@@ -12,6 +12,7 @@
 #include "modules/gamme/gamme_element_rules.h"
 #include "modules/gamme/gamme_form_look.h"
 #include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -47,7 +48,9 @@ GammeAction::GammeAction(std::shared_ptr<GammeFormServices> services, QWidget *p
 {
     setObjectName(QStringLiteral("gammeAction"));
     setProperty("kind", QStringLiteral("gammeMenu"));
-    setText(QStringLiteral("⋮"));
+    gamme::setGlyph(this, QStringLiteral("icon-options"));
+    setAccessibleName(uiText(u"Actions de la gamme"));
+    setToolTip(accessibleName());
     setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(this);
     menu->addAction(uiText(u"Importer"), this, [this] { choose(EnumGammeAction::import); });

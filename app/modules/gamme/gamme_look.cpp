@@ -42,8 +42,8 @@ QString gammeStyle(const ThemeData &t)
                    "QPushButton#gammeOpen { text-align: left; color: %2; background: transparent;"
                    " border: none; }"
                    "QLineEdit[kind=\"gammeInput\"] { background: %12; color: %13; }"
-                   "QPushButton[kind=\"gammeAction\"], QLineEdit[kind=\"gammeInput\"] {"
-                   " min-height: %11px; }")
+                   "QPushButton[kind=\"gammeAction\"], QLineEdit[kind=\"gammeInput\"],"
+                   " QComboBox[kind=\"gammeInput\"] { min-height: %11px; }")
             .arg(l.fill.name(), l.text.name(), l.divider.name())
             .arg(l.lineHeight)
             .arg(l.heading.name())

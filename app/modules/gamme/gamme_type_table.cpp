@@ -2,6 +2,7 @@
 
 #include "core/translation_service.h"
 #include "core/utils/utilities.h"
+#include "core/value_ids.h"
 
 namespace tarvik {
 
@@ -30,10 +31,27 @@ QList<GammeMetric> gammeTypeTableColumns(const QList<GammeMetric> &metrics, Gamm
     return out;
 }
 
-QString gammeCellText(const GammeMetric &column, const Value &cell)
+bool isGammePickerColumn(const GammeMetric &column)
+{
+    static const QStringList pickers{QStringLiteral("equipment_picker"),
+                                     QStringLiteral("etat_picker"),
+                                     QStringLiteral("my_company_employee_simple_picker"),
+                                     QStringLiteral("my_company_employee_multiple_picker"),
+                                     QStringLiteral("prestataire_simple_picker"),
+                                     QStringLiteral("prestataire_multiple_picker")};
+    return pickers.contains(column.dataType.value_or(QString()));
+}
+
+QString gammeCellText(const GammeMetric &column, const Value &cell,
+                      const gamme::CellLookups &lookups)
 {
     if (cell.isNull())
         return QString();
+    if (isGammePickerColumn(column)) {
+        // A row typed in by hand holds its id as a text.
+        const std::optional<qint64> id = idFromValue(cell, IdForm::Int | IdForm::TrimmedText);
+        return gamme::cellText(lookups, *column.dataType, id ? Value(*id) : cell);
+    }
     if (column.dataType == u"file_uploader")
         return cell.textForm().isEmpty() ? QString() : uiText(u"Photo");
     if (cell.isBool())
@@ -48,7 +66,7 @@ QString gammeCellText(const GammeMetric &column, const Value &cell)
 }
 
 QList<ValueMap> filterRawData(const QList<ValueMap> &rows, const QList<GammeMetric> &columns,
-                              const QString &search)
+                              const QString &search, const gamme::CellLookups &lookups)
 {
     if (search.trimmed().isEmpty())
         return rows;
@@ -56,7 +74,7 @@ QList<ValueMap> filterRawData(const QList<ValueMap> &rows, const QList<GammeMetr
     for (const ValueMap &row : rows) {
         QStringList texts;
         for (const GammeMetric &c : columns)
-            texts.append(gammeCellText(c, row.value(MapKey(QString::number(c.id)))));
+            texts.append(gammeCellText(c, row.value(MapKey(QString::number(c.id))), lookups));
         if (searchWithoutAccents(texts.join(u' '), search))
             out.append(row);
     }
@@ -74,11 +92,13 @@ std::optional<qint64> gammeOrderColumn(const QList<GammeMetric> &columns)
 
 GammeTypeTableModel::GammeTypeTableModel(QObject *parent) : QAbstractTableModel(parent) { }
 
-void GammeTypeTableModel::reset(QList<GammeMetric> columns, QList<ValueMap> rows)
+void GammeTypeTableModel::reset(QList<GammeMetric> columns, QList<ValueMap> rows,
+                                gamme::CellLookups lookups)
 {
     beginResetModel();
     m_columns = std::move(columns);
     m_rows = std::move(rows);
+    m_lookups = std::move(lookups);
     endResetModel();
 }
 
@@ -99,7 +119,7 @@ QVariant GammeTypeTableModel::data(const QModelIndex &index, int role) const
     const ValueMap &row = m_rows.at(index.row());
     const GammeMetric &column = m_columns.at(index.column());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return gammeCellText(column, row.value(MapKey(QString::number(column.id))));
+        return gammeCellText(column, row.value(MapKey(QString::number(column.id))), m_lookups);
     if (role == RowIdRole)
         return row.value("id").toInt();
     return {};

@@ -4,6 +4,7 @@
 // and the Qt model of the rows under those columns.
 
 #include "models/routine/gamme.h"
+#include "models/routine/gamme_cells.h"
 
 #include <QAbstractTableModel>
 
@@ -17,9 +18,13 @@ QList<GammeMetric> gammeTypeTableColumns(const QList<GammeMetric> &metrics, Gamm
 // The rows whose shown cells hold every term of the search (case and accents ignored); all rows
 // for a blank search.
 QList<ValueMap> filterRawData(const QList<ValueMap> &rows, const QList<GammeMetric> &columns,
-                              const QString &search);
-// A cell as the table shows it.
-QString gammeCellText(const GammeMetric &column, const Value &cell);
+                              const QString &search, const gamme::CellLookups &lookups = {});
+// A cell as the table shows it: the name of the equipment, state, user or contractor it holds
+// (empty for one the lookups do not know), never its id.
+QString gammeCellText(const GammeMetric &column, const Value &cell,
+                      const gamme::CellLookups &lookups = {});
+// Whether the column holds the id of an item of the lookups, chosen from a list.
+bool isGammePickerColumn(const GammeMetric &column);
 // The id of the first order column ("number_field"), if any.
 std::optional<qint64> gammeOrderColumn(const QList<GammeMetric> &columns);
 
@@ -32,7 +37,7 @@ public:
 
     explicit GammeTypeTableModel(QObject *parent = nullptr);
 
-    void reset(QList<GammeMetric> columns, QList<ValueMap> rows);
+    void reset(QList<GammeMetric> columns, QList<ValueMap> rows, gamme::CellLookups lookups = {});
     const QList<GammeMetric> &columns() const { return m_columns; }
     const ValueMap &rowAt(int row) const { return m_rows.at(row); }
 
@@ -45,6 +50,7 @@ public:
 private:
     QList<GammeMetric> m_columns;
     QList<ValueMap> m_rows;
+    gamme::CellLookups m_lookups;
 };
 
 } // namespace tarvik

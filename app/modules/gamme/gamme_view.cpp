@@ -1,8 +1,11 @@
 #include "modules/gamme/gamme_view.h"
 
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/gamme/gamme_type_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/status/status_cubit.h"
 #include "components/core/tarvik_icons.h"
+#include "components/shared/buttons.h"
 #include "components/shared/placeholders.h"
 #include "components/shared/progress.h"
 #include "components/shared/toolbar.h"
@@ -13,9 +16,13 @@
 #include "core/value_ids.h"
 #include "core/watch.h"
 #include "models/access/permission_rules.h"
+#include "modules/gamme/gamme_cell_editors.h"
+#include "modules/gamme/gamme_form_services.h"
+#include "modules/gamme/gamme_glyphs.h"
 #include "modules/gamme/gamme_look.h"
 #include "modules/gamme/gamme_type_table.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,7 +47,13 @@ std::optional<qint64> intArgument(const Value &v)
 
 GammeViewServices GammeViewServices::from(Registry &registry, Notify &notify)
 {
-    return GammeViewServices{registry.get<GammeTypeBloc>(), registry.get<PermissionBloc>(), notify};
+    const CellLookupBoxes boxes = CellLookupBoxes::from(registry);
+    const EquipmentBloc *equipment = registry.peek<EquipmentBloc>();
+    const StatusCubit *statuses = registry.peek<StatusCubit>();
+    return GammeViewServices{registry.get<GammeTypeBloc>(), registry.get<PermissionBloc>(), notify,
+                             [boxes, equipment, statuses] {
+                                 return storedCellLookups(boxes, equipment, statuses);
+                             }};
 }
 
 GammeViewArguments GammeViewArguments::from(const Value &arguments)
@@ -83,7 +96,10 @@ GammeView::GammeView(GammeViewServices services, GammeViewArguments arguments, Q
     watch(
             bloc, this, [](const GammeTypeState &s) { return s.failures; },
             [this](int, int) {
-                m_services.notify.showSnackBar(uiText(u"Something wrong"), NoticeKind::Error);
+                const QString &failed = m_services.gammes.state().failure;
+                m_services.notify.showSnackBar(failed.isEmpty() ? uiText(u"Une erreur est survenue")
+                                                                : uiText(failed),
+                                               NoticeKind::Error);
             });
 
     if (m_arguments.gammeModeleId) {
@@ -132,10 +148,10 @@ QWidget *GammeView::buildList()
     QPalette hint = m_newName->palette();
     hint.setColor(QPalette::PlaceholderText, look.placeholder);
     m_newName->setPalette(hint);
-    auto *add = new QPushButton(uiText(u"Valider").toUpper());
+    QPushButton *add
+            = gamme::actionButton(uiText(u"Valider").toUpper(), QStringLiteral("icon-valider"),
+                                  [this] { addGammeType(); });
     add->setObjectName(QStringLiteral("gammeCreate"));
-    add->setProperty("kind", QStringLiteral("gammeAction"));
-    connect(add, &QPushButton::clicked, this, [this] { addGammeType(); });
     connect(m_newName, &QLineEdit::returnPressed, this, [this] { addGammeType(); });
     row->addWidget(m_newName, 1);
     row->addWidget(add);
@@ -200,37 +216,48 @@ QWidget *GammeView::buildContent()
     m_rowActions = new QWidget;
     auto *actions = new QHBoxLayout(m_rowActions);
     actions->setContentsMargins(0, 0, 0, 0);
-    auto *duplicate = new QPushButton(uiText(u"Dupliquer"));
+    QPushButton *duplicate
+            = gamme::actionButton(uiText(u"Dupliquer"), QStringLiteral("icon-dupliquer"), [this] {
+                  const std::optional<GammeType> type = m_services.gammes.activeGammeType();
+                  const std::optional<qint64> rowId = selectedRowId();
+                  if (!type || !rowId) {
+                      askForRow();
+                      return;
+                  }
+                  for (const ValueMap &row : type->rawData) {
+                      if (row.value("id").toInt() == *rowId) {
+                          m_services.gammes.add(GammeTypeDuplicateEvent{
+                                  type->id, row,
+                                  gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
+                          return;
+                      }
+                  }
+              });
     duplicate->setObjectName(QStringLiteral("gammeDuplicate"));
-    duplicate->setProperty("kind", QStringLiteral("gammeAction"));
-    auto *remove = new QPushButton(uiText(u"Supprimer"));
+    QPushButton *remove
+            = gamme::actionButton(uiText(u"Supprimer"), QStringLiteral("icon-poubelle"), [this] {
+                  const std::optional<GammeType> type = m_services.gammes.activeGammeType();
+                  const std::optional<qint64> rowId = selectedRowId();
+                  if (!type || !rowId) {
+                      askForRow();
+                      return;
+                  }
+                  m_services.gammes.add(GameTypeRemoveRowEvent{
+                          type->id, *rowId,
+                          gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
+              });
     remove->setObjectName(QStringLiteral("gammeRemove"));
-    remove->setProperty("kind", QStringLiteral("gammeAction"));
     actions->addStretch(1);
     actions->addWidget(duplicate);
     actions->addWidget(remove);
     layout->addWidget(m_rowActions);
-    connect(duplicate, &QPushButton::clicked, this, [this] {
-        const std::optional<GammeType> type = m_services.gammes.activeGammeType();
-        const std::optional<qint64> rowId = selectedRowId();
-        if (!type || !rowId)
-            return;
-        for (const ValueMap &row : type->rawData) {
-            if (row.value("id").toInt() == *rowId) {
-                m_services.gammes.add(GammeTypeDuplicateEvent{
-                        type->id, row, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
-                return;
-            }
-        }
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const std::optional<GammeType> type = m_services.gammes.activeGammeType();
-        const std::optional<qint64> rowId = selectedRowId();
-        if (type && rowId)
-            m_services.gammes.add(GameTypeRemoveRowEvent{
-                    type->id, *rowId, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
-    });
     return page;
+}
+
+void GammeView::askForRow()
+{
+    m_services.notify.showSnackBar(uiText(u"Choisissez d’abord une ligne du tableau."),
+                                   NoticeKind::Info);
 }
 
 std::optional<qint64> GammeView::selectedRowId() const
@@ -285,7 +312,12 @@ void GammeView::rebuildList()
         auto *line = new QWidget;
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(look.gap, 0, look.gap, 0);
-        auto *mark = new QLabel(type.isValid ? QStringLiteral("✔") : QStringLiteral("●"));
+        auto *mark = new QLabel;
+        gamme::setGlyph(mark,
+                        type.isValid ? QStringLiteral("icon-check")
+                                     : QStringLiteral("icon-cercle-vide"));
+        mark->setAccessibleName(type.isValid ? uiText(u"Validée") : uiText(u"Non validée"));
+        mark->setToolTip(mark->accessibleName());
         mark->setProperty("kind",
                           type.isValid ? QStringLiteral("gammeValid")
                                        : QStringLiteral("gammePending"));
@@ -298,12 +330,12 @@ void GammeView::rebuildList()
         connect(label, &QPushButton::clicked, this, [this, id] { openGammeType(id); });
         row->addWidget(label, 1);
         if (r.validation) {
-            auto *toggle
-                    = new QPushButton(type.isValid ? uiText(u"Dévalider") : uiText(u"Valider"));
-            toggle->setObjectName(QStringLiteral("gammeValidate"));
-            toggle->setProperty("kind", QStringLiteral("gammeAction"));
             const GammeType copy = type;
-            connect(toggle, &QPushButton::clicked, this, [this, copy] { askValidation(copy); });
+            QPushButton *toggle = gamme::actionButton(
+                    type.isValid ? uiText(u"Dévalider") : uiText(u"Valider"),
+                    type.isValid ? QStringLiteral("icon-annuler") : QStringLiteral("icon-valider"),
+                    [this, copy] { askValidation(copy); });
+            toggle->setObjectName(QStringLiteral("gammeValidate"));
             row->addWidget(toggle);
         }
         item->setSizeHint(QSize(0, look.lineHeight));
@@ -317,6 +349,7 @@ void GammeView::rebuildList()
 void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
 {
     m_newRowInputs.clear();
+    m_newRowChoices.clear();
     m_newRowColumns.clear();
     while (QLayoutItem *item = m_newRowLayout->takeAt(0)) {
         delete item->widget();
@@ -327,10 +360,37 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         return;
     const GammeTypeState &s = m_services.gammes.state();
     const ValueMap line = s.rowAdds.value(MapKey(QString::number(type.id))).toMap();
+    const gamme::CellLookups lookups
+            = m_services.lookups ? m_services.lookups() : gamme::CellLookups();
     for (const GammeMetric &column : m_model->columns()) {
         // The order and the pictures are set by the table itself.
         if (column.dataType == u"number_field" || column.dataType == u"file_uploader")
             continue;
+        const QString typeId = QString::number(type.id);
+        const QString columnId = QString::number(column.id);
+        if (isGammePickerColumn(column)) {
+            // An equipment or a state is chosen by its name, not typed as an id.
+            gamme::CellEditorArgs args;
+            args.mode = gamme::CellEditorMode::add;
+            args.column = column;
+            args.value = line.value(MapKey(columnId));
+            args.onChange = [this, typeId, columnId](const Value &v) {
+                m_services.gammes.add(GammeTypeCellAddEvent{typeId, columnId, v});
+            };
+            QWidget *editor = gamme::makeCellEditor(args, lookups);
+            if (auto *box = qobject_cast<QComboBox *>(editor)) {
+                box->setObjectName(QStringLiteral("gammeNewChoice"));
+                box->setPlaceholderText(column.nom.value_or(QString()));
+                box->setItemText(0, column.nom.value_or(QString()));
+                m_newRowChoices.append(box);
+            }
+            if (editor) {
+                m_newRowLayout->addWidget(editor, 1);
+                editor->show();
+                m_newRowColumns.append(column.id);
+                continue;
+            }
+        }
         auto *input = new QLineEdit;
         input->setProperty("kind", QStringLiteral("gammeInput"));
         input->setObjectName(QStringLiteral("gammeNewCell"));
@@ -338,10 +398,8 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         QPalette hint = input->palette();
         hint.setColor(QPalette::PlaceholderText, gammeLook().placeholder);
         input->setPalette(hint);
-        const Value &typed = line.value(MapKey(QString::number(column.id)));
+        const Value &typed = line.value(MapKey(columnId));
         input->setText(typed.isNull() ? QString() : typed.textForm());
-        const QString typeId = QString::number(type.id);
-        const QString columnId = QString::number(column.id);
         connect(input, &QLineEdit::textEdited, this, [this, typeId, columnId](const QString &t) {
             m_services.gammes.add(GammeTypeCellAddEvent{typeId, columnId, t});
         });
@@ -350,16 +408,14 @@ void GammeView::rebuildNewRow(const GammeType &type, bool readOnly)
         m_newRowInputs.append(input);
         m_newRowColumns.append(column.id);
     }
-    auto *add = new QPushButton(QStringLiteral("+"));
-    add->setObjectName(QStringLiteral("gammeAddRow"));
-    add->setProperty("kind", QStringLiteral("gammeAction"));
-    add->setMinimumWidth(gammeLook().touchTarget);
-    add->setToolTip(uiText(u"Ajouter la ligne"));
     const qint64 id = type.id;
-    connect(add, &QPushButton::clicked, this, [this, id] {
-        m_services.gammes.add(
-                GammeTypeAddRowEvent{id, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
-    });
+    QPushButton *add
+            = gamme::actionButton(uiText(u"Ajouter"), QStringLiteral("icon-plus"), [this, id] {
+                  m_services.gammes.add(GammeTypeAddRowEvent{
+                          id, gammeOrderColumn(m_services.gammes.state().gammeMetrics)});
+              });
+    add->setObjectName(QStringLiteral("gammeAddRow"));
+    add->setToolTip(uiText(u"Ajouter la ligne"));
     m_newRowLayout->addWidget(add);
     add->show();
 }
@@ -379,17 +435,21 @@ void GammeView::rebuildContent()
     const QList<GammeMetric> columns
             = gammeTypeTableColumns(s.gammeMetrics, gammeScreenFor(width()));
     m_contentTitle->setText(type->libelle);
-    const QList<ValueMap> rows = filterRawData(type->rawData, columns, s.searchValue);
+    const gamme::CellLookups lookups
+            = m_services.lookups ? m_services.lookups() : gamme::CellLookups();
+    const QList<ValueMap> rows = filterRawData(type->rawData, columns, s.searchValue, lookups);
     // Only a change of rows or columns resets the table, so a selection survives other states.
     bool same = m_model->columns() == columns && m_model->rowCount() == rows.size();
     for (int i = 0; same && i < rows.size(); ++i)
         same = m_model->rowAt(i) == rows.at(i);
     if (!same)
-        m_model->reset(columns, rows);
+        m_model->reset(columns, rows, lookups);
     // The line is rebuilt for another routine type or right, and when an added row emptied it.
     bool typed = false;
     for (const QLineEdit *input : std::as_const(m_newRowInputs))
         typed = typed || !input->text().isEmpty();
+    for (const QComboBox *box : std::as_const(m_newRowChoices))
+        typed = typed || box->currentIndex() > 0;
     const bool emptied
             = typed && s.rowAdds.value(MapKey(QString::number(type->id))).toMap().isEmpty();
     if (!same || emptied || m_lineType != type->id || m_lineReadOnly != readOnly) {

@@ -5,11 +5,13 @@
 // duplicated and removed. Everything goes through GammeTypeBloc; a failure shows in red.
 
 #include "core/value.h"
+#include "models/routine/gamme_cells.h"
 
 #include <QWidget>
 
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -33,6 +35,9 @@ struct GammeViewServices
     GammeTypeBloc &gammes;
     const PermissionBloc &permissions;
     Notify &notify;
+    // The company's lists the equipment, state, user and contractor columns name; none: those
+    // cells show nothing.
+    std::function<gamme::CellLookups()> lookups = {};
 
     static GammeViewServices from(Registry &registry, Notify &notify);
 };
@@ -72,6 +77,8 @@ private:
     void addGammeType();
     void askValidation(const GammeType &type);
     std::optional<qint64> selectedRowId() const;
+    // Duplicating or removing needs a chosen row: says so.
+    void askForRow();
 
     GammeViewServices m_services;
     GammeViewArguments m_arguments;
@@ -89,6 +96,7 @@ private:
     QHBoxLayout *m_newRowLayout = nullptr;
     QWidget *m_rowActions = nullptr;
     QList<QLineEdit *> m_newRowInputs;
+    QList<QComboBox *> m_newRowChoices;
     QList<qint64> m_newRowColumns;
     std::optional<qint64> m_lineType;
     bool m_lineReadOnly = true;

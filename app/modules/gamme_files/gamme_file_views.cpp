@@ -493,7 +493,7 @@ QCoro::Task<void> ImagePickerGamme::pickImage()
         qCWarning(lcUiGamme) << "Failed to pick image:" << e.what();
         // A failure is no success: red, not the picker's green.
         if (self)
-            m_notify.showSnackBar(uiKey(u"Failed to pick image").toString(), NoticeKind::Error);
+            m_notify.showSnackBar(uiText(u"La photo n’a pas pu être choisie."), NoticeKind::Error);
         co_return;
     }
     bool refused = false;
@@ -502,7 +502,7 @@ QCoro::Task<void> ImagePickerGamme::pickImage()
                 m_notify, file, [&refused] { refused = true; }, [] {});
     } catch (const std::exception &e) {
         qCWarning(lcUiGamme) << "A picked picture cannot be read:" << e.what();
-        m_notify.showSnackBar(uiKey(u"Failed to pick image").toString(), NoticeKind::Error);
+        m_notify.showSnackBar(uiText(u"La photo choisie ne peut pas être lue."), NoticeKind::Error);
         co_return;
     }
     if (refused)

@@ -51,12 +51,14 @@ TEST_F(GammeBlocTest, OfflineColumnLoadsEndInErrorWithOrWithoutStoredColumns)
     runSync(bloc->idle());
     EXPECT_EQ(bloc->state().status, StatusEnum::error);
     EXPECT_TRUE(getGammeModeleByMetric(bloc->state(), 10).isEmpty());
+    EXPECT_EQ(columnsLoadOf(bloc->state(), 10), (GammeColumnsLoad{StatusEnum::error, true, 0}));
 
     GammeMetricBox::instance().put(kModel, {column(1, "short_text"), column(2, "number_field")});
     bloc->add(GammeGetGammeMetricEvent{kModel, 10});
     runSync(bloc->idle());
     EXPECT_EQ(bloc->state().status, StatusEnum::error);
     EXPECT_EQ(getGammeModeleByMetric(bloc->state(), 10).size(), 2);
+    EXPECT_EQ(columnsLoadOf(bloc->state(), 10).status, StatusEnum::success);
     EXPECT_EQ(bloc->state().failures, 2);
 }
 

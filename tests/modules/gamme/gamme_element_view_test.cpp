@@ -1,8 +1,8 @@
 // The routine element over the real form engine and routine holder: a phase-2 table points
 // its rows with a confirmation and refuses a stop point, a phase-1 table adds a typed row and
 // imports a routine type from its sheet, the comment goes out once per pause, an element
-// without columns waits and looks again, and a read-only concerned-equipment table changes
-// nothing.
+// whose columns fail to load says so, looks again and offers to try again, and a read-only
+// concerned-equipment table changes nothing.
 
 #include "modules/gamme/gamme_element_view.h"
 
@@ -20,6 +20,7 @@
 #include "modules/equipment/equipment_services.h"
 #include "modules/gamme/gamme_form_services.h"
 #include "modules/gamme/gamme_import.h"
+#include "modules/gamme/gamme_names.h"
 #include "modules/gamme/gamme_picture_cells.h"
 #include "modules/gamme_files/gamme_file_views.h"
 #include "platform/fakes/fake_services.h"
@@ -55,7 +56,7 @@ const char *kGammeElementProcess = R"({"id": 700, "nomCourt": "Pompe",
       {"id": 20, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
        "config": {"gammeModeleId": 7, "gammePhase": "phase_2"}}]}],
   "rawData": {"10": {"7": {"manoeuvres": [
-      {"id": 1, "1": "Ouvrir la vanne", "5": 1},
+      {"id": 1, "1": "Ouvrir la vanne", "5": 1, "2": 30},
       {"id": 2, "1": "Fermer", "5": 2, "pointArret": true}]}}}})";
 
 const char *kGammeElementColumns = R"([
@@ -195,6 +196,7 @@ TEST_F(GammeElementViewTest, AStopPointAfterAnUnpointedRowIsRefusedWithItsNumber
     GammeTypePicker *element = show(20);
     element->table()->point(element->table()->rows().lines.at(1).row);
     ASSERT_EQ(notify.callsOf(RecordingNotify::Op::MessageDialog).size(), 1);
+    EXPECT_EQ(notify.last()->title, u"Point d’arrêt : pointez d’abord les opérations précédentes");
     EXPECT_EQ(notify.last()->text, u"Manque opération 1");
     EXPECT_TRUE(gamme::pointedTimes(entryOf(20)).isEmpty());
 }
@@ -258,13 +260,15 @@ TEST_F(GammeElementViewTest, TheCommentIsSentOncePerPauseToEveryPhase)
     EXPECT_EQ(entryOf(20).value("gammeActive")["comment"].toText(), u"AB");
 }
 
-TEST_F(GammeElementViewTest, WithoutColumnsItWaitsAndLooksAgain)
+TEST_F(GammeElementViewTest, AFailedColumnLoadSaysSoAndLooksAgain)
 {
     server.route("GET", "/api/v2/gamme-modele-metrique/get/7",
                  FakeAnswer::json(QByteArray("{}"), 500));
     GammeTypePicker *element = show(20);
     EXPECT_TRUE(element->isWaitingForColumns());
     EXPECT_FALSE(element->table()->isVisible());
+    EXPECT_EQ(element->columnsNotice(), u"La gamme n’a pas pu être chargée (erreur 500).");
+    EXPECT_TRUE(element->retryButton()->isVisible());
     const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
     const qsizetype asked = server.requestsTo(columns).size();
 
@@ -274,6 +278,31 @@ TEST_F(GammeElementViewTest, WithoutColumnsItWaitsAndLooksAgain)
                                 GammeTypePicker::kRecheckMs + 3000));
     EXPECT_EQ(server.requestsTo(columns).size(), asked + 1);
     EXPECT_TRUE(element->table()->isVisible());
+    EXPECT_TRUE(element->columnsNotice().isEmpty());
+}
+
+TEST_F(GammeElementViewTest, TryingAgainAfterARefusedLoadShowsTheTable)
+{
+    const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
+    server.route("GET", columns, FakeAnswer::json(QByteArray(R"({"message": "absent"})"), 404));
+    GammeTypePicker *element = show(20);
+    EXPECT_EQ(element->columnsNotice(), u"La gamme n’a pas pu être chargée (erreur 404).");
+
+    server.route("GET", columns, FakeAnswer::json(QByteArray(kGammeElementColumns)));
+    element->retryButton()->click();
+    turn();
+    EXPECT_FALSE(element->isWaitingForColumns());
+    EXPECT_TRUE(element->table()->isVisible());
+}
+
+TEST_F(GammeElementViewTest, ARoutineWithoutColumnsSaysSoInsteadOfWaiting)
+{
+    const QString columns = QStringLiteral("/api/v2/gamme-modele-metrique/get/7");
+    server.route("GET", columns, FakeAnswer::json(QByteArray("[]")));
+    GammeTypePicker *element = show(20);
+    EXPECT_EQ(element->columnsNotice(), u"Cette gamme n’a aucune colonne à afficher.");
+    EXPECT_FALSE(element->retryButton()->isVisible());
+    EXPECT_FALSE(element->isRechecking()) << "nothing comes by asking again";
 }
 
 TEST_F(GammeElementViewTest, AReadOnlyConcernedEquipmentTableChangesNothing)
@@ -335,6 +364,52 @@ TEST_F(GammeElementViewTest, AConcernedEquipmentBeingChangedOpensItsDetail)
     EXPECT_EQ(opened.value["equipmentId"], js("30"));
 }
 
+// A Latin operation in an Arabic table starts beside the row number, not at the far side of its
+// column, which at phone width lies off screen.
+TEST_F(GammeElementViewTest, InRightToLeftCellTextsStartAtTheRight)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    GammeTypePicker *element = show(20);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QLabel *operation = nullptr;
+    for (QLabel *l : element->table()->findChildren<QLabel *>())
+        if (l->text() == u"Ouvrir la vanne")
+            operation = l;
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+              Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_TRUE(element->title()->alignment() & Qt::AlignRight);
+}
+
+TEST_F(GammeElementViewTest, ARowsEquipmentOpensItsDetailFromTheTable)
+{
+    QByteArray columns(kGammeElementColumns);
+    columns.replace("[\n", R"([
+  {"id": 2, "gammeModele": {"id": 7}, "metrique": {"id": 2, "nom": "Équipement",
+   "dataType": "equipment_picker", "propertyValues": {"mobile": true, "tablette": true}}},
+)");
+    server.route("GET", "/api/v2/gamme-modele-metrique/get/7", FakeAnswer::json(columns));
+    Equipment pump;
+    pump.id = 30;
+    pump.name = QStringLiteral("Pompe");
+    services->lookups = [pump] {
+        gamme::CellLookups l;
+        l.equipment = {pump};
+        return l;
+    };
+    services->navigator = &navigator;
+    GammeTypePicker *element = show(20);
+    ASSERT_FALSE(element->isWaitingForColumns());
+    const QList<QToolButton *> details
+            = element->table()->findChildren<QToolButton *>(QStringLiteral("gammeEquipmentDetail"));
+    ASSERT_EQ(details.size(), 1) << "only the row that names an equipment";
+    EXPECT_EQ(details.first()->accessibleName(), u"Détail");
+    details.first()->click();
+    ASSERT_FALSE(navigator.calls().isEmpty());
+    EXPECT_EQ(navigator.calls().last().route, QString::fromLatin1(kEquipmentDetailRoute));
+    EXPECT_EQ(navigator.calls().last().value["equipmentId"], js("30"));
+}
+
 // An article routine (model 8) whose one element moves the stock of its rows when pointed.
 const char *kArticleProcess = R"({"id": 800, "nomCourt": "Sortie de stock",
   "processModele": {"id": 3, "libelle": "Intervention"},
@@ -381,6 +456,97 @@ protected:
     }
     qsizetype stockMovements() const { return server.requestsTo(kStockMovement).size(); }
 };
+
+// Model 8 with a quantity column (the element shows columns 1 and 5), whose typing waits for the
+// user's pause.
+const char *kQuantityColumns = R"([
+  {"id": 81, "gammeModele": {"id": 8, "isArticle": true}, "metrique": {"id": 1, "nom": "Article",
+   "dataType": "article", "propertyValues": {"mobile": true, "tablette": true}}},
+  {"id": 85, "gammeModele": {"id": 8, "isArticle": true}, "metrique": {"id": 5, "nom": "Quantité",
+   "dataType": "quantity", "propertyValues": {"mobile": true, "tablette": true}}}])";
+
+class QuantityCellTest : public ArticleGammeElementTest
+{
+protected:
+    void SetUp() override
+    {
+        ArticleGammeElementTest::SetUp();
+        server.route("GET", "/api/v2/gamme-modele-metrique/get/8",
+                     FakeAnswer::json(QByteArray(kQuantityColumns)));
+        // Every quantity the new-row line hands the routine holder, in order.
+        QObject::connect(&gammes, &StateHolderBase::changed, &gammes, [this] {
+            const Value now = typedQuantity();
+            if (!now.isNull() && (handed.isEmpty() || handed.last() != now))
+                handed.append(now);
+        });
+    }
+    Value typedQuantity() const { return gammes.state().gammeRowMetric.value("30")["5"]; }
+    QLineEdit *newQuantity(GammeTypePicker *element) const
+    {
+        auto *line = element->table()->findChild<QWidget *>(QString::fromLatin1(kGammeNewRowName));
+        if (!line)
+            return nullptr;
+        for (QLineEdit *edit : line->findChildren<QLineEdit *>())
+            if (edit->validator())
+                return edit;
+        return nullptr;
+    }
+    ValueList handed;
+};
+
+TEST_F(QuantityCellTest, ATypedQuantityIsHandedOnOncePerPause)
+{
+    GammeTypePicker *element = show(30);
+    QLineEdit *quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    QTest::keyClicks(quantity, QStringLiteral("12"));
+    turn();
+    EXPECT_TRUE(handed.isEmpty()) << "nothing before the pause";
+    EXPECT_TRUE(element->table()->isHolding());
+    ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !handed.isEmpty(); }, gamme::kQuantityDelayMs + 3000));
+    EXPECT_EQ(handed, ValueList{Value(12)});
+
+    // Leaving the field hands it on at once.
+    quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("5"));
+    Q_EMIT quantity->editingFinished();
+    EXPECT_FALSE(element->table()->isHolding());
+    EXPECT_EQ(handed.last(), Value(125));
+}
+
+// A tap on "+" leaves the focus in the field: the quantity just typed is in the row added.
+TEST_F(QuantityCellTest, ARowAddedRightAfterTypingKeepsItsQuantity)
+{
+    GammeTypePicker *element = show(30);
+    QLineEdit *quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("4"));
+    ASSERT_TRUE(element->table()->isHolding());
+    element->table()->addButton()->click();
+    turn();
+    const ValueList rows = articleRows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.last()["5"], Value(4));
+}
+
+// The table hands on what it holds before its cells go, so the value never reaches a table
+// taken halfway down (the sanitizers see it otherwise).
+TEST_F(QuantityCellTest, AQuantityHeldBackWhenTheElementGoesStillReachesTheHolder)
+{
+    GammeTypePicker *element = show(30);
+    QLineEdit *quantity = newQuantity(element);
+    ASSERT_TRUE(quantity);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("7"));
+    ASSERT_TRUE(element->table()->isHolding());
+    view.reset();
+    turn();
+    EXPECT_EQ(handed, ValueList{Value(7)});
+}
 
 TEST_F(ArticleGammeElementTest, PointAllMovesTheStockOfTheUnpointedRowsThenMarksThem)
 {

@@ -9,6 +9,7 @@
 #include "support/recording_notify.h"
 #include "support/settable.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,6 +52,48 @@ TEST(GammeTypeTable, ColumnsFollowTheScreenAndSearchIgnoresCaseAndAccents)
     EXPECT_EQ(gammeOrderColumn(all), 5);
 }
 
+gamme::CellLookups pumpAndStates()
+{
+    gamme::CellLookups l;
+    Equipment pump;
+    pump.id = 5;
+    pump.name = QStringLiteral("Pompe P1");
+    l.equipment = {pump};
+    Status locked;
+    locked.id = 4;
+    locked.libelle = QStringLiteral("Consigné");
+    l.statuses = {locked};
+    return l;
+}
+
+// The editor shows what an id names, never the id itself.
+TEST(GammeTypeTable, PickerCellsShowTheNameTheirIdStandsFor)
+{
+    const gamme::CellLookups lookups = pumpAndStates();
+    const struct
+    {
+        const char *dataType;
+        Value cell;
+        const char *shown;
+    } cases[] = {
+            {"equipment_picker", Value(5), "Pompe P1"},
+            {"equipment_picker", Value("5"), "Pompe P1"},
+            {"etat_picker", Value(4), "Consigné"},
+            {"etat_picker", Value(99), ""},
+            {"short_text", Value("5"), "5"},
+    };
+    for (const auto &c : cases) {
+        const GammeMetric column = libraryColumn(2, "Colonne", c.dataType, true);
+        EXPECT_EQ(gammeCellText(column, c.cell, lookups), QString::fromUtf8(c.shown))
+                << c.dataType << " " << c.cell.textForm().toStdString();
+    }
+    const QList<GammeMetric> columns{libraryColumn(2, "Équipement", "equipment_picker", true)};
+    EXPECT_EQ(filterRawData({ValueMap{{"id", qint64(1)}, {"2", qint64(5)}}}, columns,
+                            QStringLiteral("pompe"), lookups)
+                      .size(),
+              1);
+}
+
 class GammeViewTest : public GammeTest
 {
 protected:
@@ -80,13 +123,13 @@ protected:
     {
         return QJsonArray{QJsonObject{{"id", 1}, {"1", "Ouvrir"}, {"5", 1}}};
     }
-    void open(Rights rights)
+    void open(Rights rights, std::function<gamme::CellLookups()> lookups = {})
     {
         PermissionMap map;
         map.insert(QStringLiteral("page-15"), rights);
         permissions.emitState(PermissionState{map, StatusEnum::success});
         view = std::make_unique<GammeView>(
-                GammeViewServices{*bloc, permissions, notify},
+                GammeViewServices{*bloc, permissions, notify, std::move(lookups)},
                 GammeViewArguments{QStringLiteral("Pompes"), kModel, 15});
         view->resize(390, 700);
         view->show();
@@ -134,6 +177,31 @@ TEST_F(GammeViewTest, TypedRowIsAddedThroughTheLine)
     EXPECT_TRUE(shown<QLineEdit>("gammeNewCell").first()->text().isEmpty());
 }
 
+TEST_F(GammeViewTest, AnEquipmentColumnShowsAndOffersNames)
+{
+    server.route("GET", "/api/gamme/get_gamme/7",
+                 FakeAnswer::json("["
+                                  + typeJson(5, "Consignation pompe", false,
+                                             QJsonArray{QJsonObject{{"id", 1}, {"2", 5}}})
+                                  + "]"));
+    server.route("GET", "/api/gamme/get_metrique/7", FakeAnswer::json(QByteArray(R"([
+        {"id": 2, "nom": "Équipement", "dataType": "equipment_picker",
+         "propertyValues": {"library": true, "mobile": true}}])")));
+    Rights all;
+    all.canCreate = all.canEdit = all.canRemove = all.allowMobileAccess = true;
+    open(all, [] { return pumpAndStates(); });
+    view->openGammeType(5);
+    QTest::qWait(10);
+    const QTableView *table = view->findChild<QTableView *>(QStringLiteral("gammeTable"));
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Pompe P1"));
+    EXPECT_TRUE(shown<QLineEdit>("gammeNewCell").isEmpty()) << "no id to type";
+    const QList<QComboBox *> choices = shown<QComboBox>("gammeNewChoice");
+    ASSERT_EQ(choices.size(), 1);
+    ASSERT_EQ(choices.first()->count(), 2);
+    EXPECT_EQ(choices.first()->itemText(1), QStringLiteral("Pompe P1"));
+}
+
 TEST_F(GammeViewTest, ValidRoutineTypeAndMissingRightsOpenReadOnly)
 {
     Rights readOnly;
@@ -173,6 +241,7 @@ TEST_F(GammeViewTest, RefusedWriteShowsAnErrorNotice)
     const QList<RecordingNotify::Call> notices = notify.callsOf(RecordingNotify::Op::SnackBar);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().kind, NoticeKind::Error);
+    EXPECT_EQ(notices.first().text, u"La validation de la gamme n’a pas pu être changée.");
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST(GammeImagePicker, AFailureToPickIsShownInRed)
                             [&changed](const std::optional<QString> &) { changed = true; });
     runSync(picker.pickImage());
     ASSERT_EQ(notify.callsOf(RecordingNotify::Op::SnackBar).size(), 1);
-    EXPECT_EQ(notify.last()->text, QStringLiteral("Failed to pick image"));
+    EXPECT_EQ(notify.last()->text, QStringLiteral("La photo n’a pas pu être choisie."));
     EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
     EXPECT_FALSE(changed);
 }
