@@ -49,7 +49,7 @@ SignatureLook makeSignatureLook(const ThemeData &t)
     l.elementInvalid = t.inputInvalid;
     l.buttonFill = t.subtleFill;
     l.onButton = t.textStrong;
-    l.buttonDisabledText = t.textFaint;
+    l.buttonDisabledText = t.onButtonDisabled;
     l.boxBorder = t.onSurface;
     l.signerText = t.textStrong;
     return l;
