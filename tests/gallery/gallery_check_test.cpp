@@ -1,4 +1,4 @@
-// Every screen of the gallery, in both languages, both themes and both widths, must keep its texts
+// Every screen of the gallery, in both languages, both themes and every size, must keep its texts
 // at 4.5:1 against what is painted behind them and its targets at 48 px; the check itself is shown
 // on small windows first, so that a check that sees nothing cannot pass.
 
@@ -7,6 +7,7 @@
 #include "support/test_paths.h"
 
 #include "components/core/painted_text.h"
+#include "components/layout/responsive.h"
 #include "theme/theme.h"
 
 #include <QLabel>
@@ -205,6 +206,19 @@ TEST(KitAudit, ChecksAnOpenMenuAsAWindowOfItsOwn)
     ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
     EXPECT_TRUE(faults.at(0).contains(u"item \"Dupliquer\": target")) << faults.at(0).toStdString();
     menu->hide();
+}
+
+TEST(GallerySizes, EachSizeIsOneClassTheScreensLayOutFor)
+{
+    // Two sizes of one class would show the same layout twice and another never.
+    const QList<Size> &sizes = sizeMatrix();
+    ASSERT_EQ(sizes.size(), 3);
+    const Responsive::Child expected[]
+            = {Responsive::Child::Mobile, Responsive::Child::Tablet, Responsive::Child::Desktop};
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const WindowMetrics metrics{QSizeF(sizes.at(i).width, sizes.at(i).height), {}};
+        EXPECT_EQ(Responsive::childFor(metrics), expected[i]) << sizes.at(i).name.toStdString();
+    }
 }
 
 // One look (language and theme) a case, so that CTest runs the four side by side

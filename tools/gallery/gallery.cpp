@@ -185,6 +185,16 @@ bool Shot::capture(const QString &name)
     return true;
 }
 
+const QList<Size> &sizeMatrix()
+{
+    // One of each class the screens tell apart: under 600 px on the short side a phone, from
+    // 1440 px wide a desktop, a tablet between.
+    static const QList<Size> sizes{{QStringLiteral("phone"), 390, 760},
+                                   {QStringLiteral("tablet"), 1024, 640},
+                                   {QStringLiteral("desktop"), 1440, 900}};
+    return sizes;
+}
+
 RunResult runGallery(const RunOptions &options)
 {
     RunResult result;
@@ -212,10 +222,10 @@ RunResult runGallery(const RunOptions &options)
                                               std::pair{QStringLiteral("dark"), &darkTheme()}}) {
             if (!options.theme.isEmpty() && themeName != options.theme)
                 continue;
-            for (const auto &[widthName, width, height] :
-                 {std::tuple{QStringLiteral("phone"), 390, 760},
-                  std::tuple{QStringLiteral("desktop"), 1024, 640}}) {
-                const Look look{language, themeName, data, widthName, width, height};
+            for (const Size &size : sizeMatrix()) {
+                if (!options.widths.isEmpty() && !options.widths.contains(size.name))
+                    continue;
+                const Look look{language, themeName, data, size.name, size.width, size.height};
                 for (const auto &[group, function] : groups()) {
                     if (!options.only.isEmpty() && !group.contains(options.only))
                         continue;

@@ -33,7 +33,7 @@ TableElementLook makeTableElementLook(const ThemeData &t)
     // The lighter grey of the edit action leaves its white glyph unreadable.
     l.editFill = t.neutralButton;
     l.onAction = t.onNeutralButton;
-    l.addIcon = t.primary;
+    l.addIcon = t.accentText;
     l.busyVeil = t.busyVeil;
     return l;
 }
