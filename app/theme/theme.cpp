@@ -228,7 +228,7 @@ ThemeData darkened(ThemeData t)
     // Trees.
     t.treeBranchLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeExpander = QColor(0xBD, 0xBD, 0xBD);
-    t.treeCompletedLabel = QColor(0x8A, 0x8D, 0x91);
+    t.treeCompletedLabel = QColor(0x9A, 0xA0, 0xA6);
     t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
     t.treeFieldBorder = QColor(0x9A, 0xA0, 0xA6);
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
