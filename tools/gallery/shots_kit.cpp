@@ -30,8 +30,9 @@ bool stockWidgets(Shot &shot)
     column->setSpacing(16);
 
     auto *tabs = new QTabBar;
-    tabs->addTab(uiText(u"Équipements"));
-    tabs->addTab(uiText(u"Carte"));
+    tabs->addTab(uiText(u"Général"));
+    tabs->addTab(uiText(u"Journal"));
+    tabs->addTab(uiText(u"Documents"));
     tabs->setExpanding(true);
     column->addWidget(tabs);
 
@@ -39,7 +40,7 @@ bool stockWidgets(Shot &shot)
     combo->addItems({QStringLiteral("Site de Lyon"), QStringLiteral("Site de Nantes")});
     column->addWidget(combo);
     auto *line = new QLineEdit;
-    line->setPlaceholderText(uiText(u"Opération"));
+    line->setPlaceholderText(uiText(u"Rechercher"));
     column->addWidget(line);
     auto *filled = new QLineEdit(QStringLiteral("Pompe P-101"));
     column->addWidget(filled);
@@ -57,7 +58,7 @@ bool stockWidgets(Shot &shot)
     auto *content = new QWidget;
     auto *lines = new QVBoxLayout(content);
     for (int i = 1; i <= 20; ++i)
-        lines->addWidget(new QLabel(uiText(u"Opération") + QStringLiteral(" %1").arg(i)));
+        lines->addWidget(new QLabel(QStringLiteral("P-%1").arg(100 + i)));
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
     shot.setPage(page);
