@@ -259,11 +259,14 @@ QString kitStyle(const ThemeData &t)
     s += QStringLiteral("QPushButton#outlineButton:disabled { color: %1; }\n")
                  .arg(cssColour(t.onButtonDisabled));
 
+    // On the dark page the brand blue is too dark for a mark: the accent's light tone, ticked
+    // in the page's colour.
     s += QStringLiteral("QAbstractButton#tileBox, QAbstractButton#tileRadio { "
                         "qproperty-activeColour: %1; qproperty-markColour: %2; "
                         "qproperty-disabledColour: %3; qproperty-tickColour: %4; }\n")
-                 .arg(cssColour(t.primary), cssColour(t.tileMark), cssColour(t.onButtonDisabled),
-                      cssColour(t.onPrimary));
+                 .arg(cssColour(t.dark ? t.accentText : t.primary), cssColour(t.tileMark),
+                      cssColour(t.markDisabled),
+                      cssColour(t.dark ? t.pageBackground : t.onPrimary));
     s += QStringLiteral("QWidget#radioTile { qproperty-inkColour: %1; }\n")
                  .arg(cssColour(t.tileInk));
     s += QStringLiteral("QWidget#page QLabel#tileLabel:disabled { color: %1; }\n")

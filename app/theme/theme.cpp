@@ -76,6 +76,7 @@ ThemeData baseTheme()
     t.outlineButtonFill = QColor(Qt::white);
     t.outlineButtonBorder = QColor(0xC9, 0xC8, 0xC8);
     t.tileMark = QColor(0, 0, 0, 138);
+    t.markDisabled = QColor(0x8A, 0x8A, 0x8A);
     t.tileInk = QColor(0, 0, 0, 20);
     t.busyVeil = QColor(Qt::white);
     t.onAvatar = QColor(Qt::white);
@@ -211,6 +212,7 @@ ThemeData darkened(ThemeData t)
     t.outlineButtonFill = QColor(0x2B, 0x2D, 0x31);
     t.outlineButtonBorder = QColor(0x5F, 0x63, 0x68);
     t.tileMark = QColor(255, 255, 255, 179);
+    t.markDisabled = QColor(0x80, 0x83, 0x88);
     t.tileInk = QColor(255, 255, 255, 26);
     // Sheets, inputs, pickers and the titled dialogs: light lines and texts on dark fields.
     t.inputFill = QColor(0x2B, 0x2D, 0x31);
