@@ -169,8 +169,9 @@ public:
         // Disabled and read-only widgets too: what is greyed must still be read, and a finger
         // still lands on it.
         for (QWidget *w : m_window.findChildren<QWidget *>()) {
-            // A popup (a menu, a choice list) is a window of its own, checked on its own.
-            if (w->isWindow() || !w->isVisibleTo(&m_window))
+            // A popup (a menu, a choice list) is a window of its own, checked on its own with
+            // what it holds.
+            if (w->window() != &m_window || !w->isVisibleTo(&m_window))
                 continue;
             const QRect shown = shownRect(w);
             if (shown.isEmpty() || covered(w, shown))
