@@ -134,6 +134,49 @@ QString kitStyle(const ThemeData &t)
 {
     const KitLook k = kitLook(t);
     QString s;
+    // The stock widgets a screen keeps beside the kit's.
+    // Menus and the list a choice box opens: the popup's colours, and rows a finger can hit.
+    // A popup is a window of its own: it takes the window's rules through its parent.
+    s += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }\n"
+                        "QMenu::item { background: transparent; padding: %4px %5px; }\n"
+                        "QMenu::item:selected { background: %6; color: %2; }\n"
+                        "QMenu::item:disabled { color: %7; }\n"
+                        "QMenu::separator { height: 1px; background: %3; }\n")
+                 .arg(cssColour(t.popupFill), cssColour(t.textStrong), cssColour(t.popupBorder))
+                 .arg((t.touchTarget - t.fontM) / 2)
+                 .arg(t.spaceXl)
+                 .arg(cssColour(t.subtleFill), cssColour(t.onButtonDisabled));
+    s += QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; "
+                        "selection-background-color: %3; selection-color: %2; }\n"
+                        "QComboBox QAbstractItemView::item { padding: 0 %4px; }\n")
+                 .arg(cssColour(t.popupFill), cssColour(t.textStrong), cssColour(t.subtleFill))
+                 .arg(t.spaceS);
+    // Stock buttons: a quiet face that reads in both themes. The label keeps the palette's
+    // colour (a kit button sets its own), greyed but readable when disabled. First in the
+    // sheet: a kit button's rule of the same weight comes later and wins.
+    s += QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; "
+                        "padding: 0 %4px; }\n"
+                        "QPushButton:disabled { background: %5; }\n"
+                        "QPushButton:flat { background: transparent; border: none; }\n"
+                        // A glyph over a photo or a drawing: a disc of the surface behind it.
+                        "QPushButton[kind=\"onPicture\"] { background: %6; border: none; "
+                        "border-radius: %7px; }\n")
+                 .arg(cssColour(t.subtleFill), cssColour(t.line))
+                 .arg(t.radiusXs)
+                 .arg(t.spaceXs)
+                 .arg(cssColour(paletteOf(t).color(QPalette::Disabled, QPalette::Button)),
+                      cssColour(t.surface))
+                 .arg(t.touchTarget / 2);
+    // Stock tabs: as tall as a finger, the chosen one underlined in the accent.
+    s += QStringLiteral(
+                 "QTabBar::tab { min-height: %1px; padding: 0 %2px; background: transparent; "
+                 "color: %3; border: none; border-bottom: 2px solid transparent; }\n"
+                 "QTabBar::tab:selected { color: %4; border-bottom-color: %4; }\n"
+                 "QTabBar::tab:disabled { color: %5; }\n")
+                 .arg(t.touchTarget)
+                 .arg(t.spaceM)
+                 .arg(cssColour(t.textStrong), cssColour(t.accentText),
+                      cssColour(t.onButtonDisabled));
     // Notices and dialogs.
     s += QStringLiteral("QFrame#snackBar, QFrame#globalSnackBar { background: %1; }\n")
                  .arg(cssColour(t.noticeSuccess));
@@ -216,11 +259,14 @@ QString kitStyle(const ThemeData &t)
     s += QStringLiteral("QPushButton#outlineButton:disabled { color: %1; }\n")
                  .arg(cssColour(t.onButtonDisabled));
 
+    // On the dark page the brand blue is too dark for a mark: the accent's light tone, ticked
+    // in the page's colour.
     s += QStringLiteral("QAbstractButton#tileBox, QAbstractButton#tileRadio { "
                         "qproperty-activeColour: %1; qproperty-markColour: %2; "
                         "qproperty-disabledColour: %3; qproperty-tickColour: %4; }\n")
-                 .arg(cssColour(t.primary), cssColour(t.tileMark), cssColour(t.onButtonDisabled),
-                      cssColour(t.onPrimary));
+                 .arg(cssColour(t.dark ? t.accentText : t.primary), cssColour(t.tileMark),
+                      cssColour(t.markDisabled),
+                      cssColour(t.dark ? t.pageBackground : t.onPrimary));
     s += QStringLiteral("QWidget#radioTile { qproperty-inkColour: %1; }\n")
                  .arg(cssColour(t.tileInk));
     s += QStringLiteral("QWidget#page QLabel#tileLabel:disabled { color: %1; }\n")

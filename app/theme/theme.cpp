@@ -2,11 +2,17 @@
 
 #include "components/kit_look.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QEvent>
 #include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextCharFormat>
 #include <QWidget>
 
 namespace tarvik {
@@ -64,11 +70,13 @@ ThemeData baseTheme()
     t.placeholderTint = QColor(0xB3, 0xB3, 0xB3);
     t.placeholderText = QColor(0x75, 0x75, 0x75);
     t.buttonDisabled = QColor(0, 0, 0, 31);
-    t.onButtonDisabled = QColor(0, 0, 0, 97);
+    // Opaque and dark enough to read at 4.5:1 on the greyed fill.
+    t.onButtonDisabled = QColor(0x61, 0x61, 0x61);
     t.buttonShadow = QColor(0, 0, 0, 80);
     t.outlineButtonFill = QColor(Qt::white);
     t.outlineButtonBorder = QColor(0xC9, 0xC8, 0xC8);
     t.tileMark = QColor(0, 0, 0, 138);
+    t.markDisabled = QColor(0x8A, 0x8A, 0x8A);
     t.tileInk = QColor(0, 0, 0, 20);
     t.busyVeil = QColor(Qt::white);
     t.onAvatar = QColor(Qt::white);
@@ -95,7 +103,8 @@ ThemeData baseTheme()
     t.treeExpander = QColor(0x42, 0x42, 0x42);
     t.treeOnSelected = QColor(Qt::white);
     t.treeCompletedLabel = QColor(0x75, 0x75, 0x75);
-    t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
+    // A mark reads at 3:1 on the white row.
+    t.treeCompletedMark = QColor(0x38, 0x8E, 0x3C);
     t.treeFieldBorder = QColor(Qt::black);
     t.treeFieldLabel = QColor(0x42, 0x42, 0x42);
     t.treeFieldInvalid = QColor(0xB7, 0x1C, 0x1C);
@@ -199,10 +208,11 @@ ThemeData darkened(ThemeData t)
     t.placeholderTint = QColor(0x6E, 0x6E, 0x6E);
     t.placeholderText = QColor(0x9E, 0x9E, 0x9E);
     t.buttonDisabled = QColor(255, 255, 255, 31);
-    t.onButtonDisabled = QColor(255, 255, 255, 97);
+    t.onButtonDisabled = QColor(0xBD, 0xC1, 0xC6);
     t.outlineButtonFill = QColor(0x2B, 0x2D, 0x31);
     t.outlineButtonBorder = QColor(0x5F, 0x63, 0x68);
     t.tileMark = QColor(255, 255, 255, 179);
+    t.markDisabled = QColor(0x80, 0x83, 0x88);
     t.tileInk = QColor(255, 255, 255, 26);
     // Sheets, inputs, pickers and the titled dialogs: light lines and texts on dark fields.
     t.inputFill = QColor(0x2B, 0x2D, 0x31);
@@ -220,7 +230,8 @@ ThemeData darkened(ThemeData t)
     // Trees.
     t.treeBranchLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeExpander = QColor(0xBD, 0xBD, 0xBD);
-    t.treeCompletedLabel = QColor(0x8A, 0x8D, 0x91);
+    t.treeCompletedLabel = QColor(0x9A, 0xA0, 0xA6);
+    t.treeCompletedMark = QColor(0x4C, 0xAF, 0x50);
     t.treeFieldBorder = QColor(0x9A, 0xA0, 0xA6);
     t.treeFieldLabel = QColor(0xE0, 0xE0, 0xE0);
     t.treeFieldInvalid = QColor(0xEF, 0x9A, 0x9A);
@@ -228,9 +239,57 @@ ThemeData darkened(ThemeData t)
     return t;
 }
 
-// A style sheet that sets a field's colour also sets its hint to that colour at half strength,
-// too faint to read; the hint gets its own colour back once the field is styled.
-class PlaceholderColour final : public QObject
+// The rows of the list a choice box opens, as tall as a finger: the stock list sizes them to
+// their text and no style rule reaches its delegate.
+class TouchRowDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index)
+                .expandedTo(QSize(0, currentTheme().touchTarget));
+    }
+};
+
+void giveTouchRows(QComboBox &combo)
+{
+    // A box whose owner drew its rows otherwise keeps them.
+    const QByteArray stock = combo.itemDelegate()
+            ? QByteArray(combo.itemDelegate()->metaObject()->className())
+            : QByteArray();
+    if (stock == "QComboMenuDelegate" || stock == "QComboBoxDelegate")
+        combo.setItemDelegate(new TouchRowDelegate(&combo));
+}
+
+// A button or a choice box a finger can hit: one whose owner fixed no size of its own grows to
+// the touch target. (A style sheet's minimum would count without the padding and undo a fixed
+// width.)
+void fitForFinger(QWidget &control)
+{
+    const int target = currentTheme().touchTarget;
+    if (control.maximumHeight() == QWIDGETSIZE_MAX && control.minimumHeight() < target)
+        control.setMinimumHeight(target);
+    if (control.maximumWidth() == QWIDGETSIZE_MAX && control.minimumWidth() < target)
+        control.setMinimumWidth(target);
+}
+
+// The stock calendar draws the weekend in pure red, below 4.5:1 on white and on the dark fill.
+void readableWeekend(QCalendarWidget &calendar)
+{
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat format = calendar.weekdayTextFormat(day);
+        if (format.foreground().color() == QColor(Qt::red)) {
+            format.setForeground(currentTheme().negative);
+            calendar.setWeekdayTextFormat(day, format);
+        }
+    }
+}
+
+// What the style sheet cannot say, done as each widget is polished. A style sheet that sets a
+// field's colour also sets its hint to that colour at half strength, too faint to read; the hint
+// gets its own colour back once the field is styled. A choice box gets rows a finger can hit.
+class KitPolish final : public QObject
 {
 public:
     using QObject::QObject;
@@ -244,6 +303,14 @@ protected:
                 = event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange;
         if (styled && !colour.isValid())
             return false;
+        if (event->type() == QEvent::Polish) {
+            if (qobject_cast<QPushButton *>(watched) || qobject_cast<QComboBox *>(watched))
+                fitForFinger(*static_cast<QWidget *>(watched));
+            if (auto *combo = qobject_cast<QComboBox *>(watched))
+                giveTouchRows(*combo);
+            else if (auto *calendar = qobject_cast<QCalendarWidget *>(watched))
+                readableWeekend(*calendar);
+        }
         if (styled
             && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched))) {
             auto *w = static_cast<QWidget *>(watched);
@@ -342,8 +409,10 @@ QPalette paletteOf(const ThemeData &t)
     p.setColor(QPalette::Base, t.surface);
     p.setColor(QPalette::AlternateBase, t.background);
     p.setColor(QPalette::Text, t.onSurface);
-    p.setColor(QPalette::Button, t.primary);
-    p.setColor(QPalette::ButtonText, t.onPrimary);
+    // The stock widgets a screen keeps (a plain button, a choice list, tabs, scroll bars) draw
+    // their faces in these: a quiet fill that reads in both themes, not the brand colour.
+    p.setColor(QPalette::Button, t.subtleFill);
+    p.setColor(QPalette::ButtonText, t.textStrong);
     p.setColor(QPalette::Highlight, t.primary);
     p.setColor(QPalette::HighlightedText, t.onPrimary);
     p.setColor(QPalette::Link, t.link);
@@ -353,6 +422,17 @@ QPalette paletteOf(const ThemeData &t)
     p.setColor(QPalette::PlaceholderText, t.placeholder);
     p.setColor(QPalette::Dark, t.primaryDark);
     p.setColor(QPalette::Light, t.primaryLight);
+    // Greyed, but still readable: a disabled control says what it is.
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        p.setColor(QPalette::Disabled, role, t.onButtonDisabled);
+    // Opaque: the stock style shades a button's face from this colour.
+    const QColor under = t.pageBackground;
+    const double a = t.buttonDisabled.alphaF();
+    p.setColor(QPalette::Disabled, QPalette::Button,
+               QColor::fromRgbF(float(t.buttonDisabled.redF() * a + under.redF() * (1 - a)),
+                                float(t.buttonDisabled.greenF() * a + under.greenF() * (1 - a)),
+                                float(t.buttonDisabled.blueF() * a + under.blueF() * (1 - a))));
     return p;
 }
 
@@ -370,8 +450,8 @@ QString styleSheetOf(const ThemeData &t)
 
 void applyTheme(QWidget &root, const ThemeData &data)
 {
-    static PlaceholderColour *placeholders = [] {
-        auto *filter = new PlaceholderColour(qApp);
+    static KitPolish *placeholders = [] {
+        auto *filter = new KitPolish(qApp);
         qApp->installEventFilter(filter);
         return filter;
     }();
@@ -386,6 +466,9 @@ void applyTheme(QWidget &root, const ThemeData &data)
     // Screens are made apart from the window and put in later; the style sheet fixes their
     // fonts before they join it, so they would keep the system's family.
     QApplication::setFont(font);
+    // The same for the palette, which the style sheet also fixes at a widget's first polish, and
+    // which popups and dialogs (windows of their own) never take from the window.
+    QApplication::setPalette(paletteOf(data));
     QString sheet = styleSheetOf(data);
     for (QObject *child : root.findChildren<QObject *>(lookStyleName())) {
         auto *look = dynamic_cast<LookStyleHolder *>(child);

@@ -81,6 +81,7 @@ struct ThemeData
     QColor outlineButtonFill;
     QColor outlineButtonBorder;
     QColor tileMark; // an unticked box or an unselected radio
+    QColor markDisabled; // the same greyed: lighter than live, still 3:1
     QColor tileInk; // a pressed radio row
     QColor busyVeil; // the busy layer, drawn at the layer's opacity
     QColor onAvatar;

@@ -1,4 +1,4 @@
-// Every screen of the gallery, in both languages, both themes and both widths, must keep its texts
+// Every screen of the gallery, in both languages, both themes and every size, must keep its texts
 // at 4.5:1 against what is painted behind them and its targets at 48 px; the check itself is shown
 // on small windows first, so that a check that sees nothing cannot pass.
 
@@ -6,11 +6,17 @@
 #include "kit_audit.h"
 #include "support/test_paths.h"
 
+#include "components/core/painted_text.h"
+#include "components/layout/responsive.h"
 #include "theme/theme.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -109,6 +115,110 @@ TEST(KitAudit, FindsSmallTargetsButNotWhatAModalLayerCovers)
     EXPECT_TRUE(all.contains(u"\"OK\": target 120x35 px")) << all.toStdString();
     EXPECT_TRUE(all.contains(u"\"Une ligne\": target")) << all.toStdString();
     EXPECT_TRUE(all.contains(u"cell 0,0 \"Suggestion\"")) << all.toStdString();
+}
+
+TEST(KitAudit, HoldsGreyedTextAndMarksToTheirOwnFloors)
+{
+    // #888888 on white is 3.54:1: too faint for words, enough for a mark. A disabled button is
+    // read in its disabled colours, not left out.
+    Window w(QStringLiteral("QLabel { color: #888888; }"
+                            "QPushButton { background: white; border: none; color: #202124; }"
+                            "QPushButton:disabled { color: #aaaaaa; }"));
+    w.column->addWidget(new QLabel(QStringLiteral("Pompe")));
+    w.column->addWidget(new QLabel(QString(QChar(0xE900))));
+    auto *off = new QPushButton(QStringLiteral("Valider"));
+    off->setFixedSize(120, 48);
+    off->setEnabled(false);
+    w.column->addWidget(off);
+
+    const QStringList faults = w.audit();
+    const QString all = faults.join(u'\n');
+    ASSERT_EQ(faults.size(), 2) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"\"Pompe\": contrast 3.54:1")) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"\"Valider\": contrast 2.32:1")) << all.toStdString();
+}
+
+// A widget that paints itself whose owner declares what it paints.
+class PaintedMark final : public QWidget
+{
+public:
+    explicit PaintedMark(const QColor &colour)
+    {
+        setFixedSize(40, 40);
+        declarePaintedText(*this, QString(QChar(0xE900)), colour);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(12, 12, 16, 16), property(kPaintedColourProperty).value<QColor>());
+    }
+};
+
+TEST(KitAudit, ReadsCellsTabsAndWhatWidgetsPaintThemselves)
+{
+    Window w;
+    auto *list = new QListWidget;
+    list->setStyleSheet(QStringLiteral("QListWidget { background: white; border: none; }"));
+    auto *faint = new QListWidgetItem(QStringLiteral("Vanne V-12"));
+    faint->setForeground(QColor(0xaa, 0xaa, 0xaa));
+    faint->setSizeHint(QSize(200, 48));
+    list->addItem(faint);
+    list->setFixedHeight(60);
+    w.column->addWidget(list);
+    auto *tabs = new QTabBar;
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 30px; color: #202124; "
+                                       "background: white; border: none; }"));
+    tabs->addTab(QStringLiteral("Général"));
+    w.column->addWidget(tabs);
+    auto *mark = new PaintedMark(QColor(0xaa, 0xaa, 0xaa));
+    mark->setObjectName(QStringLiteral("faintMark"));
+    w.column->addWidget(mark);
+    w.column->addWidget(new PaintedMark(QColor(0x76, 0x76, 0x76)));
+
+    const QStringList faults = w.audit();
+    const QString all = faults.join(u'\n');
+    ASSERT_EQ(faults.size(), 3) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"cell 0,0 \"Vanne V-12\": contrast 2.32:1")) << all.toStdString();
+    EXPECT_TRUE(all.contains(
+            QRegularExpression(QStringLiteral("tab 0 \"Général\": target \\d+x30 px"))))
+            << all.toStdString();
+    EXPECT_TRUE(all.contains(u"QWidget#faintMark \"\uE900\": contrast 2.32:1"))
+            << all.toStdString();
+}
+
+TEST(KitAudit, ChecksAnOpenMenuAsAWindowOfItsOwn)
+{
+    Window w(QStringLiteral("QMenu { background: white; color: #202124; }"
+                            "QMenu::item { padding: 4px 16px; }"));
+    auto *button = new QPushButton(QStringLiteral("Actions"));
+    button->setFixedSize(120, 48);
+    w.column->addWidget(button);
+    auto *menu = new QMenu(button);
+    menu->addAction(QStringLiteral("Dupliquer"));
+    w.audit();
+    menu->popup(button->mapToGlobal(QPoint(0, 48)));
+    Shot::settle(20);
+
+    EXPECT_TRUE(auditWindow(w.root).isEmpty());
+    const QStringList faults = auditWindow(*menu);
+    ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.at(0).contains(u"item \"Dupliquer\": target")) << faults.at(0).toStdString();
+    menu->hide();
+}
+
+TEST(GallerySizes, EachSizeIsOneClassTheScreensLayOutFor)
+{
+    // Two sizes of one class would show the same layout twice and another never.
+    const QList<Size> &sizes = sizeMatrix();
+    ASSERT_EQ(sizes.size(), 3);
+    const Responsive::Child expected[]
+            = {Responsive::Child::Mobile, Responsive::Child::Tablet, Responsive::Child::Desktop};
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const WindowMetrics metrics{QSizeF(sizes.at(i).width, sizes.at(i).height), {}};
+        EXPECT_EQ(Responsive::childFor(metrics), expected[i]) << sizes.at(i).name.toStdString();
+    }
 }
 
 // One look (language and theme) a case, so that CTest runs the four side by side

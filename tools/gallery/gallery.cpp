@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QTimer>
@@ -58,6 +59,23 @@ void runDueEvents()
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The shown windows that `window` owns: menus, choice lists and dialogs opened from its page.
+QList<QWidget *> popupsOf(const QWidget &window)
+{
+    QList<QWidget *> out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == &window || !top->isVisible())
+            continue;
+        for (const QWidget *up = top->parentWidget(); up; up = up->parentWidget()) {
+            if (up == &window) {
+                out.append(top);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -139,10 +157,21 @@ bool Shot::capture(const QString &name)
     const QString shown
             = m_look.language + u'-' + m_look.themeName + u'-' + m_look.widthName + u'-' + name;
     // One picture for the check and the file.
-    const QPixmap painted = d->window.grab();
+    QPixmap painted = d->window.grab();
     if (m_faults) {
         for (const QString &fault : auditWindow(d->window, painted.toImage()))
             m_faults->append(shown + QStringLiteral(": ") + fault);
+    }
+    // An open menu or choice list is a window of its own: checked on its own and drawn over the
+    // page where it stands.
+    for (QWidget *popup : popupsOf(d->window)) {
+        const QPixmap picture = popup->grab();
+        if (m_faults) {
+            for (const QString &fault : auditWindow(*popup, picture.toImage()))
+                m_faults->append(shown + QStringLiteral(": ") + fault);
+        }
+        QPainter(&painted).drawPixmap(
+                popup->mapToGlobal(QPoint(0, 0)) - d->window.mapToGlobal(QPoint(0, 0)), picture);
     }
     const QString path = QDir(m_outDir).filePath(shown + ".png");
     // zlib's fastest level: the shots are looked at, not shipped, and at its default level the
@@ -154,6 +183,16 @@ bool Shot::capture(const QString &name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+const QList<Size> &sizeMatrix()
+{
+    // One of each class the screens tell apart: under 600 px on the short side a phone, from
+    // 1440 px wide a desktop, a tablet between.
+    static const QList<Size> sizes{{QStringLiteral("phone"), 390, 760},
+                                   {QStringLiteral("tablet"), 1024, 640},
+                                   {QStringLiteral("desktop"), 1440, 900}};
+    return sizes;
 }
 
 RunResult runGallery(const RunOptions &options)
@@ -183,10 +222,10 @@ RunResult runGallery(const RunOptions &options)
                                               std::pair{QStringLiteral("dark"), &darkTheme()}}) {
             if (!options.theme.isEmpty() && themeName != options.theme)
                 continue;
-            for (const auto &[widthName, width, height] :
-                 {std::tuple{QStringLiteral("phone"), 390, 760},
-                  std::tuple{QStringLiteral("desktop"), 1024, 640}}) {
-                const Look look{language, themeName, data, widthName, width, height};
+            for (const Size &size : sizeMatrix()) {
+                if (!options.widths.isEmpty() && !options.widths.contains(size.name))
+                    continue;
+                const Look look{language, themeName, data, size.name, size.width, size.height};
                 for (const auto &[group, function] : groups()) {
                     if (!options.only.isEmpty() && !group.contains(options.only))
                         continue;

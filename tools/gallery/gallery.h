@@ -1,7 +1,9 @@
 #pragma once
 
 // The gallery renders every kit widget and screen into PNG files, once per look: each language
-// of the review (French, Arabic), each theme (light, dark) and each width (phone, desktop).
+// of the review (French, Arabic), each theme (light, dark) and each size of the matrix (a phone
+// held upright, a tablet on its side, a desktop window: the three classes the screens lay out
+// for, components/layout/responsive.h).
 // A file of shots registers one function; the gallery calls it once per look with a fresh,
 // themed window, and the function puts a page in it and captures it under names of its own.
 
@@ -29,7 +31,7 @@ struct Look
     QString language; // "fr", "ar"
     QString themeName; // "light", "dark"
     const ThemeData *theme = nullptr;
-    QString widthName; // "phone", "desktop"
+    QString widthName; // "phone", "tablet", "desktop"
     int width = 0;
     int height = 0; // the window's height unless a shot sets another
 };
@@ -45,7 +47,8 @@ public:
     Shot &operator=(const Shot &) = delete;
 
     const Look &look() const { return m_look; }
-    bool wide() const { return m_look.widthName == u"desktop"; }
+    // Whether the look is wider than a phone: a tablet or a desktop.
+    bool wide() const { return m_look.widthName != u"phone"; }
     const ScreenServices &services() const { return m_services; }
     const TranslationService &translations() const { return *m_services.translations; }
     // The window's notices and dialogs.
@@ -91,7 +94,19 @@ struct RunOptions
     // its four looks as four programs side by side.
     QString language;
     QString theme;
+    // Keeps the sizes whose name is listed ("phone", "tablet", "desktop") when not empty.
+    QStringList widths;
 };
+
+struct Size
+{
+    QString name;
+    int width = 0;
+    int height = 0;
+};
+
+// The size matrix, in the order the looks run.
+const QList<Size> &sizeMatrix();
 
 struct RunResult
 {

@@ -1,13 +1,18 @@
 #include "kit_audit.h"
 
+#include "components/core/painted_text.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QWidget>
 #include <QtMath>
@@ -63,13 +68,24 @@ bool isGlyph(QChar c)
     return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF;
 }
 
-bool hasReadableText(const QString &text)
+// What a text is to the eye: words (4.5:1), only icon glyphs (a mark: 3:1), or nothing to read.
+enum class TextKind { None, Words, Mark };
+
+TextKind kindOf(const QString &text)
 {
+    bool glyph = false;
     for (const QChar c : text) {
-        if (c.isLetterOrNumber() && !isGlyph(c))
-            return true;
+        if (isGlyph(c))
+            glyph = true;
+        else if (c.isLetterOrNumber())
+            return TextKind::Words;
     }
-    return false;
+    return glyph ? TextKind::Mark : TextKind::None;
+}
+
+double floorOf(TextKind kind)
+{
+    return kind == TextKind::Mark ? kMinMarkContrast : kMinTextContrast;
 }
 
 QString plain(const QString &text)
@@ -87,25 +103,38 @@ struct ShownText
 {
     QString text;
     QPalette::ColorRole role;
+    QColor colour; // when the widget paints it in a colour of its own
 };
 
 std::optional<ShownText> shownText(const QWidget *w)
 {
+    const QVariant painted = w->property(kPaintedTextProperty);
+    if (painted.isValid())
+        return ShownText{painted.toString(), QPalette::WindowText,
+                         w->property(kPaintedColourProperty).value<QColor>()};
     if (const auto *label = qobject_cast<const QLabel *>(w))
-        return ShownText{plain(label->text()), w->foregroundRole()};
+        return ShownText{plain(label->text()), w->foregroundRole(), {}};
     if (const auto *button = qobject_cast<const QAbstractButton *>(w))
-        return ShownText{button->text(), w->foregroundRole()};
+        return ShownText{button->text(), w->foregroundRole(), {}};
     if (const auto *line = qobject_cast<const QLineEdit *>(w)) {
         if (!line->text().isEmpty())
-            return ShownText{line->text(), QPalette::Text};
-        return ShownText{line->placeholderText(), QPalette::PlaceholderText};
+            return ShownText{line->text(), QPalette::Text, {}};
+        return ShownText{line->placeholderText(), QPalette::PlaceholderText, {}};
     }
     if (const auto *edit = qobject_cast<const QPlainTextEdit *>(w)) {
         if (!edit->toPlainText().isEmpty())
-            return ShownText{edit->toPlainText(), QPalette::Text};
-        return ShownText{edit->placeholderText(), QPalette::PlaceholderText};
+            return ShownText{edit->toPlainText(), QPalette::Text, {}};
+        return ShownText{edit->placeholderText(), QPalette::PlaceholderText, {}};
     }
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return ShownText{spin->text(), QPalette::Text, {}};
     return std::nullopt;
+}
+
+// The palette group a widget paints in: a greyed widget must still be read.
+QPalette::ColorGroup groupOf(const QWidget *w)
+{
+    return w->isEnabled() ? QPalette::Active : QPalette::Disabled;
 }
 
 QString describe(const QWidget *w, const QString &text)
@@ -137,8 +166,12 @@ public:
 
     QStringList run()
     {
+        // Disabled and read-only widgets too: what is greyed must still be read, and a finger
+        // still lands on it.
         for (QWidget *w : m_window.findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(&m_window) || !w->isEnabled())
+            // A popup (a menu, a choice list) is a window of its own, checked on its own with
+            // what it holds.
+            if (w->window() != &m_window || !w->isVisibleTo(&m_window))
                 continue;
             const QRect shown = shownRect(w);
             if (shown.isEmpty() || covered(w, shown))
@@ -147,7 +180,11 @@ public:
             checkTarget(w);
             if (const auto *view = qobject_cast<const QAbstractItemView *>(w))
                 checkCells(view);
+            if (const auto *tabs = qobject_cast<const QTabBar *>(w))
+                checkTabs(tabs, shown);
         }
+        if (const auto *menu = qobject_cast<const QMenu *>(&m_window))
+            checkMenu(menu, m_window.rect());
         return m_faults;
     }
 
@@ -232,17 +269,30 @@ private:
     void checkText(const QWidget *w, const QRect &shown)
     {
         const std::optional<ShownText> text = shownText(w);
-        if (!text || !hasReadableText(text->text))
+        if (!text)
             return;
-        const QColor bg = background(shown);
-        const QColor fg = foreground(w->palette().color(QPalette::Active, text->role), bg, shown);
+        const QColor colour = text->colour.isValid() ? text->colour
+                                                     : w->palette().color(groupOf(w), text->role);
+        checkPainted(describe(w, text->text), text->text, colour, shown, shown.size() != w->size());
+    }
+
+    // `text` drawn in `colour` (or, where it is not found, in what stands out most) inside
+    // `box`, a part of the window.
+    void checkPainted(const QString &who, const QString &text, const QColor &colour,
+                      const QRect &box, bool partlyShown = false)
+    {
+        const TextKind kind = kindOf(text);
+        if (kind == TextKind::None || box.isEmpty())
+            return;
+        const QColor bg = background(box);
+        const QColor fg = foreground(colour, bg, box);
         // Scrolled nearly out of sight, with none of its text in the part still shown.
-        if (fg == bg && shown.height() < w->height())
+        if (fg == bg && partlyShown)
             return;
         const double ratio = contrastRatio(fg, bg);
-        if (ratio + 1e-9 < kMinTextContrast)
+        if (ratio + 1e-9 < floorOf(kind))
             m_faults << QStringLiteral("%1: contrast %2:1 (%3 on %4)")
-                                .arg(describe(w, text->text))
+                                .arg(who)
                                 .arg(ratio, 0, 'f', 2)
                                 .arg(fg.name(), bg.name());
     }
@@ -258,29 +308,100 @@ private:
                                 .arg(w->height());
     }
 
+    // A view's cells, however its delegate paints them: each shown cell's text against its
+    // painted background, and each cell as a target.
     void checkCells(const QAbstractItemView *view)
     {
         const QAbstractItemModel *model = view->model();
         if (!model)
             return;
         const QRect port = view->viewport()->rect();
+        const QRect portInWindow
+                = QRect(view->viewport()->mapTo(&m_window, QPoint(0, 0)), port.size())
+                          .intersected(m_window.rect());
         for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
             for (int col = 0; col < model->columnCount(view->rootIndex()); ++col) {
                 const QModelIndex index = model->index(row, col, view->rootIndex());
-                if (!(model->flags(index) & Qt::ItemIsEnabled))
-                    continue;
                 const QRect cell = view->visualRect(index);
                 if (cell.isEmpty() || !port.intersects(cell))
                     continue;
-                if (cell.width() < kMinTarget || cell.height() < kMinTarget)
-                    m_faults << QStringLiteral("%1 cell %2,%3 \"%4\": target %5x%6 px")
-                                        .arg(describe(view, QString()))
-                                        .arg(row)
-                                        .arg(col)
-                                        .arg(index.data().toString().left(40))
+                const bool enabled = model->flags(index) & Qt::ItemIsEnabled;
+                const QString text = index.data().toString();
+                const QString who = QStringLiteral("%1 cell %2,%3 \"%4\"")
+                                            .arg(describe(view, QString()))
+                                            .arg(row)
+                                            .arg(col)
+                                            .arg(text.left(40));
+                if (enabled && (cell.width() < kMinTarget || cell.height() < kMinTarget))
+                    m_faults << QStringLiteral("%1: target %2x%3 px")
+                                        .arg(who)
                                         .arg(cell.width())
                                         .arg(cell.height());
+                const QVariant brush = index.data(Qt::ForegroundRole);
+                const QColor colour = brush.canConvert<QBrush>()
+                        ? brush.value<QBrush>().color()
+                        : view->palette().color(enabled && view->isEnabled() ? QPalette::Active
+                                                                             : QPalette::Disabled,
+                                                QPalette::Text);
+                const QRect box
+                        = QRect(view->viewport()->mapTo(&m_window, cell.topLeft()), cell.size())
+                                  .intersected(portInWindow);
+                checkPainted(who, text, colour, box, box.size() != cell.size());
             }
+        }
+    }
+
+    // A tab bar's tabs are no widgets: each is read and tapped on its own.
+    void checkTabs(const QTabBar *tabs, const QRect &shown)
+    {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            const QRect tab = tabs->tabRect(i);
+            const QRect box
+                    = QRect(tabs->mapTo(&m_window, tab.topLeft()), tab.size()).intersected(shown);
+            if (box.isEmpty())
+                continue;
+            const QString who = describe(tabs, QString()) + QStringLiteral(" tab %1").arg(i);
+            const QColor own = tabs->tabTextColor(i);
+            const QPalette::ColorGroup group = tabs->isTabEnabled(i) && tabs->isEnabled()
+                    ? QPalette::Active
+                    : QPalette::Disabled;
+            checkPainted(who + QStringLiteral(" \"%1\"").arg(tabs->tabText(i)), tabs->tabText(i),
+                         own.isValid() ? own : tabs->palette().color(group, QPalette::WindowText),
+                         box, box.size() != tab.size());
+            if (tab.width() < kMinTarget || tab.height() < kMinTarget)
+                m_faults << QStringLiteral("%1 \"%2\": target %3x%4 px")
+                                    .arg(who, tabs->tabText(i))
+                                    .arg(tab.width())
+                                    .arg(tab.height());
+        }
+    }
+
+    // A menu's rows are actions, not widgets.
+    void checkMenu(const QMenu *menu, const QRect &shown)
+    {
+        for (QAction *action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            const QRect row = menu->actionGeometry(action);
+            const QRect box
+                    = QRect(menu->mapTo(&m_window, row.topLeft()), row.size()).intersected(shown);
+            if (box.isEmpty())
+                continue;
+            const QString text = action->text().remove(u'&');
+            const QString who
+                    = describe(menu, QString()) + QStringLiteral(" item \"%1\"").arg(text);
+            checkPainted(who, text,
+                         menu->palette().color(action->isEnabled() ? QPalette::Active
+                                                                   : QPalette::Disabled,
+                                               QPalette::WindowText),
+                         box);
+            if (row.height() < kMinTarget)
+                m_faults << QStringLiteral("%1: target %2x%3 px")
+                                    .arg(who)
+                                    .arg(row.width())
+                                    .arg(row.height());
         }
     }
 

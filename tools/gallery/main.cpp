@@ -1,6 +1,7 @@
-// `gallery [OUTPUT_DIR] [--only TEXT] [--check]`: renders every registered shot in every look into
-// PNG files; --only keeps the groups whose name contains TEXT; --check also fails on a text below
-// the contrast floor or a target below the size floor, and lists them.
+// `gallery [OUTPUT_DIR] [--only TEXT] [--size NAME]... [--check]`: renders every registered shot in
+// every look into PNG files; --only keeps the groups whose name contains TEXT; --size keeps the
+// sizes named (phone, tablet, desktop); --check also fails on a text below the contrast floor or a
+// target below the size floor, and lists them.
 
 #include "gallery.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == u"--only" && i + 1 < args.size())
             options.only = args.at(++i);
+        else if (args.at(i) == u"--size" && i + 1 < args.size())
+            options.widths << args.at(++i);
         else if (args.at(i) == u"--check")
             options.check = true;
         else

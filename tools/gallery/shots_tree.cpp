@@ -35,7 +35,7 @@ QList<Equipment> plant()
             eq(3, "Ligne d’embouteillage 1", 2),
             eq(4, "Pompe doseuse P-101", 3, true),
             eq(5, "Compresseur d’air principal avec sécheur frigorifique intégré", 3),
-            eq(6, "Atelier de maintenance", 1),
+            eq(6, "Atelier de maintenance", 1, true),
             eq(7, "Site de Grenoble", std::nullopt),
             eq(8, "Chaufferie", 7)};
 }

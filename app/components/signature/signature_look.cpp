@@ -49,8 +49,9 @@ SignatureLook makeSignatureLook(const ThemeData &t)
     l.elementInvalid = t.inputInvalid;
     l.buttonFill = t.primary;
     l.onButton = t.onPrimary;
-    l.buttonDisabledFill = t.subtleFill;
-    l.buttonDisabledText = t.textFaint;
+    // The kit's disabled pair: the faint text on a quiet fill read below 4.5:1.
+    l.buttonDisabledFill = t.buttonDisabled;
+    l.buttonDisabledText = t.onButtonDisabled;
     l.boxBorder = t.onSurface;
     l.signerText = t.textStrong;
     return l;

@@ -1,5 +1,6 @@
 #include "components/tree/tree_view.h"
 
+#include "components/core/painted_text.h"
 #include "components/core/tarvik_icons.h"
 #include "components/kit_look.h"
 #include "core/translation_service.h"
@@ -67,6 +68,7 @@ public:
         m_size = size;
         m_colour = colour;
         setFixedWidth(width);
+        declarePaintedText(*this, glyph ? QString(*glyph) : QString(), colour);
         update();
     }
     QChar glyph() const { return m_glyph.value_or(QChar()); }
@@ -105,6 +107,7 @@ public:
         m_text = text;
         m_colour = colour;
         m_wrap = wrap;
+        declarePaintedText(*this, text, colour);
         QFont f = font();
         f.setPixelSize(style.fontSize);
         f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);

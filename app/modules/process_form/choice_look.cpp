@@ -12,7 +12,7 @@ ChoiceLook makeChoiceLook(const ThemeData &t)
     l.groupIndentTop = t.spaceXs + t.space2xs / 2;
     l.groupIndentStep = t.space2xs + 1;
     l.nestedInset = t.spaceL;
-    l.buttonHeight = t.touchTarget - t.space2xs + 1;
+    l.buttonHeight = t.touchTarget;
     l.buttonFontSize = t.fontM;
     l.iconTop = t.spaceXs + t.space2xs / 2;
     l.iconEnd = t.spaceM;

@@ -37,7 +37,8 @@ TableElementLook makeTableElementLook(const ThemeData &t)
     l.onAction = t.onNeutralButton;
     l.actionGlyph = t.iconMuted;
     l.deleteGlyph = t.negative;
-    l.addIcon = t.primary;
+    // The primary blue read 2.48:1 on the dark page; the accent's text tone reads in both.
+    l.addIcon = t.accentText;
     l.busyVeil = t.busyVeil;
     return l;
 }

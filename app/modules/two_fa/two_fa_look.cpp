@@ -73,11 +73,11 @@ QString twoFaStyle(const ThemeData &theme)
                         "text-decoration: underline; }\n")
                  .arg(cssColour(l.link))
                  .arg(l.linkSize);
-    s += QStringLiteral("QPushButton#twoFaCancel { background: %1; border: 1px solid %2; "
+    s += QStringLiteral("QPushButton[kind=\"twoFaCancel\"] { background: %1; border: 1px solid %2; "
                         "border-radius: %3px; padding: 0; qproperty-colour: %2; }\n")
                  .arg(cssColour(l.buttonFill), cssColour(l.cancel))
                  .arg(l.buttonRadius);
-    s += QStringLiteral("QPushButton#twoFaSubmit { background: %1; border: 1px solid %2; "
+    s += QStringLiteral("QPushButton[kind=\"twoFaSubmit\"] { background: %1; border: 1px solid %2; "
                         "border-radius: %3px; padding: 0; qproperty-colour: %2; }\n")
                  .arg(cssColour(l.buttonFill), cssColour(l.valid))
                  .arg(l.buttonRadius);

@@ -264,12 +264,13 @@ QScrollArea *buildTwoFaPage(QWidget &page, QWidget *content, QWidget *body, QWid
 
 OutlineButton *makeBtnCancel(std::function<void()> onPressed, QWidget *parent)
 {
-    // The light table's colour: a button renamed out of its rule's reach keeps it, and the
-    // light fill that goes with it.
+    // The look goes by the kind, so that a screen may name the button for its own tests
+    // (the authenticator sign-in's) and keep the theme's colours.
     auto *button = new OutlineButton(uiText(u"ANNULER"),
                                      TarvikIcons::getIconData(QStringLiteral("icon-annuler")),
                                      twoFaLook(theme()).cancel, std::move(onPressed), parent);
     button->setObjectName(QStringLiteral("twoFaCancel"));
+    button->setProperty("kind", QStringLiteral("twoFaCancel"));
     return button;
 }
 
@@ -279,6 +280,7 @@ OutlineButton *makeBtnValid(std::function<void()> onPressed, QWidget *parent)
                                      TarvikIcons::getIconData(QStringLiteral("icon-valider")),
                                      twoFaLook(theme()).valid, std::move(onPressed), parent);
     button->setObjectName(QString::fromLatin1(kTwoFaSubmitName));
+    button->setProperty("kind", QStringLiteral("twoFaSubmit"));
     return button;
 }
 

@@ -153,6 +153,9 @@ TEST_F(SheetsTest, AShortDragLetsThePanelSpringBack)
     ActionSheet *sheet = field();
     tap(sheet->input()->fieldEditor()->viewport());
     QWidget *panel = sheet->sheet()->panel();
+    // A finger takes the panel once it has slid into place.
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return panel->geometry().bottom() == window.rect().bottom(); }));
     const QPoint top(panel->width() / 2, 8);
     QTest::mousePress(panel, Qt::LeftButton, {}, top);
     QTest::mouseRelease(panel, Qt::LeftButton, {}, top + QPoint(0, 10));

@@ -330,6 +330,8 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
     m_surface->hide();
 
     m_delete = glyphButton("icon-fermer", uiText(u"Supprimer"), m_surface);
+    // Over the picture: the kit's disc behind the mark reads on any photo.
+    m_delete->setProperty("kind", QStringLiteral("onPicture"));
     m_delete->hide();
     connect(m_delete, &QPushButton::clicked, this, [this] {
         m_model.deleteSelected();
