@@ -71,7 +71,7 @@ public:
                                     int durationMs = DefaultDurationMs)
             = 0;
     // The "created" confirmation, never translated.
-    void showSnackBarCreated() { showSnackBar(QStringLiteral("Créé avec succès.")); }
+    void showSnackBarCreated() { showSnackBar(uiText(u"Créé avec succès.")); }
 
     // An informative dialog with a close control and no callback.
     virtual void showMessageDialog(const QString &title, const QString &text) = 0;

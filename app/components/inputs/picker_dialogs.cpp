@@ -238,7 +238,7 @@ void showDatePickerDialog(QWidget *anchor, const DatePickRequest &request,
     const auto markOutOfReach = [calendar](int year, int month) {
         calendar->setDateTextFormat(QDate(), QTextCharFormat());
         QTextCharFormat unreachable;
-        unreachable.setForeground(theme().textFaint);
+        unreachable.setForeground(currentTheme().textFaint);
         unreachable.setFontStrikeOut(true);
         const QDate shown(year, month, 1);
         // The grid shows six weeks around the month.
@@ -288,8 +288,9 @@ void showTimePickerDialog(QWidget *anchor, const TimePickRequest &request,
         button->setStyleSheet(QStringLiteral("QToolButton { font-family: '%1'; font-size: 22px; "
                                              "color: %2; background: transparent; border: 1px "
                                              "solid %3; border-radius: %4px; }")
-                                      .arg(TarvikIcons::fontFamily(), cssColour(theme().primary),
-                                           cssColour(theme().inputBorder))
+                                      .arg(TarvikIcons::fontFamily(),
+                                           cssColour(currentTheme().accentText),
+                                           cssColour(currentTheme().inputBorder))
                                       .arg(kitLook().inputRadius));
         button->setAccessibleName(label);
         button->setToolTip(label);
@@ -341,7 +342,7 @@ void showTextEntryDialog(QWidget *anchor, const TextEntryRequest &request,
     field->setObjectName(QString::fromLatin1(kTextEntryFieldName));
     field->setText(request.initial);
     field->setMinimumHeight(theme().touchTarget);
-    const ThemeData &t = theme();
+    const ThemeData &t = currentTheme();
     field->setStyleSheet(
             QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid "
                            "%3; border-radius: %4px; padding: 0 %5px; }")

@@ -134,7 +134,9 @@ private:
         if (!self)
             co_return;
         if (!failure.isEmpty()) {
-            m_error->setText(QStringLiteral("Error: ") + failure);
+            qCWarning(lcUiGamme) << "A routine file was not loaded:" << failure;
+            m_error->setText(uiText(
+                    u"Le fichier n'a pas pu être affiché. Vérifiez la connexion et rouvrez-le."));
             m_error->show();
             co_return;
         }
@@ -374,9 +376,12 @@ QCoro::Task<void> GammeFileListItem::annotateFetched()
     try {
         file = co_await localCopy();
     } catch (const std::exception &e) {
+        qCWarning(lcUiGamme) << "A routine file was not fetched for its board:" << e.what();
         if (self)
-            m_services.notify.showSnackBar(QStringLiteral("Error: ") + QString::fromUtf8(e.what()),
-                                           NoticeKind::Error);
+            m_services.notify.showSnackBar(
+                    uiText(u"Le fichier n'a pas pu être téléchargé : le dessin ne peut pas "
+                           u"s'ouvrir. Vérifiez la connexion et réessayez."),
+                    NoticeKind::Error);
         co_return;
     }
     if (!self)
