@@ -604,3 +604,27 @@ TEST_F(DemoCompanyTest, AStepSignatureIsRegisteredUnlessTheLockoutRefusesIt)
         EXPECT_EQ(e.status(), 403);
     }
 }
+
+// The check a signature element makes before its pad opens passes for the demo's processes, but
+// for the one repair request whose check the server refuses.
+TEST_F(DemoCompanyTest, TheCheckBeforeASignaturePassesUnlessTheServerRefusesTheRequest)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    ProcessRepository processes(client);
+    struct Case
+    {
+        qint64 process;
+        int refusal; // 0: passed
+    };
+    for (const Case c : {Case{1004, 0}, Case{42001, 0}, Case{1014, 409}, Case{999999, 404}}) {
+        SCOPED_TRACE(c.process);
+        const ValueMap body{{"processId", c.process}, {"stepId", 3}, {"isSignature", true}};
+        try {
+            runSync(processes.validateProcess(body));
+            EXPECT_EQ(c.refusal, 0) << "the check passed";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.status(), c.refusal);
+        }
+    }
+}
