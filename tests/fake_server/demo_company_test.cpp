@@ -628,3 +628,20 @@ TEST_F(DemoCompanyTest, TheCheckBeforeASignaturePassesUnlessTheServerRefusesTheR
         }
     }
 }
+
+// An equipment the data places is shown at its place, on the site's map, under its location
+// text; one placed nowhere has no place, and an unknown one is refused.
+TEST_F(DemoCompanyTest, AnEquipmentsPlaceIsItsLocationOnTheSiteMap)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    LocationRepository locations(client);
+    const QList<Location> press = runSync(locations.getLocationsByEquipment(5));
+    ASSERT_EQ(press.size(), 1);
+    EXPECT_EQ(press.first().nom, QStringLiteral("Bâtiment A, travée 2"));
+    EXPECT_EQ(press.first().equipmentId, 5);
+    ASSERT_TRUE(press.first().geoData);
+    EXPECT_TRUE((*press.first().geoData)[MapKey("geo_data")].toMap().contains(MapKey("lat")));
+    EXPECT_TRUE(runSync(locations.getLocationsByEquipment(1000)).isEmpty());
+    EXPECT_THROW(runSync(locations.getLocationsByEquipment(987654)), ApiError);
+}
