@@ -14,6 +14,7 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
 #include "repositories/equipment_repository.h"
+#include "repositories/fichier_repository.h"
 #include "repositories/language_repository.h"
 #include "repositories/location_repository.h"
 #include "repositories/mercure_repository.h"
@@ -37,6 +38,7 @@
 #include <QNetworkCookie>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -644,4 +646,46 @@ TEST_F(DemoCompanyTest, AnEquipmentsPlaceIsItsLocationOnTheSiteMap)
     EXPECT_TRUE((*press.first().geoData)[MapKey("geo_data")].toMap().contains(MapKey("lat")));
     EXPECT_TRUE(runSync(locations.getLocationsByEquipment(1000)).isEmpty());
     EXPECT_THROW(runSync(locations.getLocationsByEquipment(987654)), ApiError);
+}
+
+// A drawing on a photo the demo ships with saves, as one on an uploaded photo does, and replaces
+// the photo's bytes; a file the demo does not hold is still refused.
+TEST_F(DemoCompanyTest, ADrawingOnAShippedPhotoReplacesIt)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString drawn = dir.filePath(QStringLiteral("drawn.png"));
+    {
+        QFile f(drawn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("drawn-bytes");
+    }
+    FichierRepository files(client);
+    ValueMap fields{{"id", 47301},
+                    {"metricId", 47101},
+                    {"fileId", 47401},
+                    {"description", QStringLiteral("drawer")},
+                    {"tracks", ValueList{Value(ValueMap{{"x", 1}})}}};
+    const Value saved = runSync(files.updateProcessFichier(fields, drawn));
+    EXPECT_EQ(saved["fileId"].toInt(), 47401);
+    EXPECT_EQ(saved["tracks"].toList().size(), 1);
+    RequestOptions asBytes;
+    asBytes.responseType = ResponseType::Bytes;
+    const ApiResponse photo
+            = runSync(client.get(QStringLiteral("/uploads/demo/compteur-avant.png"), {}, asBytes));
+    EXPECT_EQ(photo.rawBody, QByteArray("drawn-bytes"));
+    // The element's drawings now hold it, as the board asks for them when it opens again.
+    const ApiResponse drawings = runSync(
+            client.get(QStringLiteral("/api/process_detail_fichier/fetch/47201/1/47101")));
+    ASSERT_EQ(drawings.data.toList().size(), 1);
+    EXPECT_EQ(drawings.data.toList().first()["fileId"].toInt(), 47401);
+    fields.insert("fileId", 12345);
+    try {
+        runSync(files.updateProcessFichier(fields, drawn));
+        ADD_FAILURE() << "a drawing on an unknown file was saved";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.status(), 400);
+    }
 }
