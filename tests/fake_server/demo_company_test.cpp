@@ -553,6 +553,18 @@ TEST(DemoCompanyData, FilesReferToWhatExists)
     const QSet<qint64> services = idsOf(company["services"].toList());
     for (const Value &u : demoList("users.json"))
         EXPECT_TRUE(services.contains(u["serviceId"].toInt())) << u["nom"].toText().toStdString();
+    // A routine element naming a model the demo does not define shows only a load failure.
+    const QSet<qint64> models = idsOf(demoFile("routines.json")["gammeModeles"].toList());
+    for (const Value &w : withBoard("workflows.json", "workflows")) {
+        for (const auto &[key, step] : w["etapes"].toMap()) {
+            for (const Value &m : step["metriques"].toList()) {
+                if (m["dataType"].toText() == u"gamme_type_picker") {
+                    EXPECT_TRUE(models.contains(m["propertyValues"]["gammeModeleId"].toInt()))
+                            << "routine element " << m["id"].toInt();
+                }
+            }
+        }
+    }
 }
 
 } // namespace
