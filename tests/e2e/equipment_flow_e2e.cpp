@@ -1,6 +1,6 @@
 // The equipment screens as a technician meets them, against the demo company: on a phone, the
 // registry of the site from the drawer, a search, an equipment's detail and its tabs, its notice
-// opened as a PDF from a server path, its locations (or their refusal, tried again), a reading
+// opened as a PDF from a server path, its place under its location text, a reading
 // saved online, a reading changed offline and kept when the detail closes at once, and its
 // replay once the user is signed in again; on a wider window, an equipment picked in a process
 // form, its number changed from the form and its detail opened from there. Screenshots go to
@@ -10,6 +10,8 @@
 #include "pages/dialog_pages.h"
 #include "pages/equipment_pages.h"
 #include "pages/login_pages.h"
+#include "platform/fakes/fake_web.h"
+#include "platform/platform_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -250,14 +252,16 @@ void openTheNotice()
     ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
 }
 
-// The press's locations end in what the server gave or in its refusal with "Réessayer", which
-// asks again; never in a spinner or an empty tab that hides the failure.
+// The press's place shows under its location text ("Bâtiment A, travée 2"), never a spinner, an
+// empty tab or the refusal.
 void seeTheLocations()
 {
     showTab(inLanguage(QStringLiteral("Localisation"), QStringLiteral("الموقع")));
     QWidget *failure = nullptr;
-    const auto settled = [&failure] {
+    QLabel *heading = nullptr;
+    const auto settled = [&] {
         failure = nullptr;
+        heading = nullptr;
         QWidget *tab = shownWith("objectName", QStringLiteral("equipmentLocationTab"));
         if (!tab)
             return false;
@@ -266,22 +270,19 @@ void seeTheLocations()
                 continue;
             if (w->objectName() == QLatin1String(tarvik::kEquipmentFailureName))
                 failure = w;
-            if (failure || w->inherits("tarvik::NoneItemText")
-                || w->objectName() == u"equipmentHeading")
+            if (w->objectName() == u"equipmentHeading")
+                heading = qobject_cast<QLabel *>(w);
+            if (failure || heading || w->inherits("tarvik::NoneItemText"))
                 return true;
         }
         return false;
     };
     ASSERT_TRUE(QTest::qWaitFor(settled, 20000)) << "the location tab never settled";
     screenshot(QStringLiteral("equipment-locations"));
-    if (!failure)
-        return;
-    const QByteArray asked = "GET /api/v3/location/get/5";
-    const int before = demoLogLines(asked);
-    clickWidget(failure->findChild<QWidget *>(QString::fromLatin1(tarvik::kEquipmentRetryName)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demoLogLines(asked) > before; }, 10000))
-            << "Réessayer did not ask again";
-    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    EXPECT_EQ(failure, nullptr) << "the press's place was refused; server: "
+                                << demoLogTail().toStdString();
+    ASSERT_NE(heading, nullptr) << "the press shows no place";
+    EXPECT_EQ(heading->text(), QStringLiteral("Bâtiment A, travée 2"));
 }
 
 void scenario()
@@ -385,7 +386,14 @@ void scenario()
 
 TEST(EquipmentFlow, RegistrySearchDetailReadingsOnlineOfflineReplayAndAProcessFormsEquipment)
 {
-    EXPECT_EQ(runScenario(scenario), 0);
+    // The map of a place loads into a stand-in web view: the browser engine's own allocations
+    // trip the sanitizers of this build, and its page needs the map service on the internet.
+    tarvik::fakes::FakeInAppWebViewFactory webViews;
+    EXPECT_EQ(runScenario(scenario,
+                          [&webViews](tarvik::PlatformRegistry &r) {
+                              r.add<tarvik::InAppWebViewFactory>("in_app_web_view", &webViews);
+                          }),
+              0);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The file element of a demo process used as a technician uses it: a photo taken with the camera
-// and drawn on before it goes (the server receives its tracks and the merged picture), a library
-// document and an equipment's document linked, a voice note recorded (the server receives a WAV of
-// the recorded length) and played, a step PDF opened, and a file removed offline whose removal the
-// replay sends once. The camera, the microphone and the player are stand-ins registered before the
-// host's plug-ins; everything else is the program's own.
+// and drawn on before it goes (the server receives its tracks and the merged picture), the photo
+// the process came with drawn on again, a library document and an equipment's document linked, a
+// voice note recorded (the server receives a WAV of the recorded length) and played, a step PDF
+// opened, and a file removed offline whose removal the replay sends once. The camera, the
+// microphone and the player are stand-ins registered before the host's plug-ins; everything else
+// is the program's own.
 
 #include "e2e_driver.h"
 #include "pages/equipment_pages.h"
@@ -224,6 +225,26 @@ void takeAndDrawAPhoto()
     EXPECT_TRUE(listedNames().first().endsWith(u".png")) << listedNames().first().toStdString();
 }
 
+// The photo the process came with, drawn on again: the drawing replaces it on the server.
+void drawOnTheShippedPhoto()
+{
+    QWidget *row = rowNamed(QStringLiteral("compteur-avant.png"));
+    ASSERT_NE(row, nullptr);
+    const QList<QWidget *> edit = shownIn(row, "fileEdit");
+    ASSERT_FALSE(edit.isEmpty()) << "the photo has no edit button";
+    clickWidget(edit.first());
+    drawAStroke();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    clickWidget(DrawingPage::validate.get());
+    ASSERT_TRUE(QTest::qWaitFor([] { return demoLogLines("file drawing updated: 47401 ") == 1; },
+                                30000))
+            << "the drawing never reached the server; server: " << demoLogTail().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DrawingPage::surface.get() == nullptr; }, 20000))
+            << "the drawing board stayed open after its save";
+    screenshot(QStringLiteral("file-shipped-photo-drawn"));
+}
+
 void linkALibraryDocument()
 {
     const QList<QWidget *> pdf = shownIn(element(kFiles), DocumentPickerPage::open.name);
@@ -399,8 +420,9 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return listedNames().size() == 1; }, 20000));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("compteur-avant.png")});
     screenshot(QStringLiteral("file-element"));
-    for (const auto step : {&takeAndDrawAPhoto, &linkALibraryDocument, &linkAnEquipmentDocument,
-                            &recordAndPlayAVoiceNote, &openAStepPdf, &removeAFileOffline}) {
+    for (const auto step :
+         {&takeAndDrawAPhoto, &drawOnTheShippedPhoto, &linkALibraryDocument,
+          &linkAnEquipmentDocument, &recordAndPlayAVoiceNote, &openAStepPdf, &removeAFileOffline}) {
         step();
         if (::testing::Test::HasFatalFailure())
             return;

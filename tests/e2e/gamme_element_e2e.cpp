@@ -1,7 +1,7 @@
-// A routine element that cannot load its columns, as a technician meets it against the demo
-// company: the visit's third step holds a routine element whose model the demo does not serve,
-// and it ends in a notice with a way to try again instead of a spinner that never stops.
-// Screenshots go to the build's e2e-shots folder, per language.
+// A routine element as a technician meets it against the demo company: the visit's third step
+// holds a routine element of the demo's lockout routine model, and it ends in its table, not in
+// a spinner that never stops nor in a notice that the routine could not be loaded. Screenshots go
+// to the build's e2e-shots folder, per language.
 
 #include "e2e_driver.h"
 #include "pages/process_pages.h"
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QPushButton>
+#include <QLineEdit>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -60,38 +60,37 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return stepTabs().size() == 3; }, kScreenTimeoutMs))
             << "the visit does not show its three steps";
     clickWidget(stepTabs().at(2));
-    QLabel *notice = nullptr;
+    QWidget *table = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-            [&notice] {
-                notice = shownInElement<QLabel>(kRoutineElement,
-                                                QStringLiteral("gammeColumnsNotice"));
-                return notice && !notice->text().isEmpty();
+            [&table] {
+                QLabel *notice = shownInElement<QLabel>(kRoutineElement,
+                                                        QStringLiteral("gammeColumnsNotice"));
+                table = shownInElement<QWidget>(kRoutineElement, QStringLiteral("gammeTypeTable"));
+                return table || (notice && !notice->text().isEmpty());
             },
             kScreenTimeoutMs))
-            << "the routine element of the third step never said why it shows no table";
-    auto *retry = shownInElement<QPushButton>(kRoutineElement, QStringLiteral("gammeRetry"));
-    ASSERT_NE(retry, nullptr) << "no way to try again";
-    for (QWidget *p = notice->parentWidget(); p; p = p->parentWidget())
+            << "the routine element of the third step never settled";
+    ASSERT_NE(table, nullptr) << "no table but the notice \""
+                              << shownInElement<QLabel>(kRoutineElement,
+                                                        QStringLiteral("gammeColumnsNotice"))
+                                         ->text()
+                                         .toStdString()
+                              << '"';
+    // Each column's heading is its search field's hint.
+    const QList<QLineEdit *> headings = table->findChildren<QLineEdit *>();
+    EXPECT_TRUE(std::any_of(headings.cbegin(), headings.cend(), [](const QLineEdit *h) {
+        return h->isVisible() && h->placeholderText() == u"Opération";
+    })) << "the table shows no column of the routine model";
+    for (QWidget *p = table->parentWidget(); p; p = p->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(p))
-            area->ensureWidgetVisible(notice, 20, 120);
+            area->ensureWidgetVisible(table, 20, 120);
     QTest::qWait(200);
-    screenshot(QStringLiteral("gamme-not-loaded"));
-
-    // Trying again asks again and ends in the same notice.
-    clickWidget(retry);
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                QLabel *again = shownInElement<QLabel>(kRoutineElement,
-                                                       QStringLiteral("gammeColumnsNotice"));
-                return again && !again->text().isEmpty();
-            },
-            kScreenTimeoutMs))
-            << "after trying again the element shows neither its table nor why not";
+    screenshot(QStringLiteral("gamme-table"));
 }
 
 } // namespace
 
-TEST(GammeElement, ARoutineElementThatCannotLoadItsColumnsSaysSoAndOffersToTryAgain)
+TEST(GammeElement, TheVisitsRoutineElementShowsItsTable)
 {
     EXPECT_EQ(runScenario(scenario), 0);
 }

@@ -14,6 +14,7 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
 #include "repositories/equipment_repository.h"
+#include "repositories/fichier_repository.h"
 #include "repositories/language_repository.h"
 #include "repositories/location_repository.h"
 #include "repositories/mercure_repository.h"
@@ -37,6 +38,7 @@
 #include <QNetworkCookie>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -551,6 +553,18 @@ TEST(DemoCompanyData, FilesReferToWhatExists)
     const QSet<qint64> services = idsOf(company["services"].toList());
     for (const Value &u : demoList("users.json"))
         EXPECT_TRUE(services.contains(u["serviceId"].toInt())) << u["nom"].toText().toStdString();
+    // A routine element naming a model the demo does not define shows only a load failure.
+    const QSet<qint64> models = idsOf(demoFile("routines.json")["gammeModeles"].toList());
+    for (const Value &w : withBoard("workflows.json", "workflows")) {
+        for (const auto &[key, step] : w["etapes"].toMap()) {
+            for (const Value &m : step["metriques"].toList()) {
+                if (m["dataType"].toText() == u"gamme_type_picker") {
+                    EXPECT_TRUE(models.contains(m["propertyValues"]["gammeModeleId"].toInt()))
+                            << "routine element " << m["id"].toInt();
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -602,5 +616,88 @@ TEST_F(DemoCompanyTest, AStepSignatureIsRegisteredUnlessTheLockoutRefusesIt)
         ADD_FAILURE() << "the refusing lockout's signature was registered";
     } catch (const ApiError &e) {
         EXPECT_EQ(e.status(), 403);
+    }
+}
+
+// The check a signature element makes before its pad opens passes for the demo's processes, but
+// for the one repair request whose check the server refuses.
+TEST_F(DemoCompanyTest, TheCheckBeforeASignaturePassesUnlessTheServerRefusesTheRequest)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    ProcessRepository processes(client);
+    struct Case
+    {
+        qint64 process;
+        int refusal; // 0: passed
+    };
+    for (const Case c : {Case{1004, 0}, Case{42001, 0}, Case{1014, 409}, Case{999999, 404}}) {
+        SCOPED_TRACE(c.process);
+        const ValueMap body{{"processId", c.process}, {"stepId", 3}, {"isSignature", true}};
+        try {
+            runSync(processes.validateProcess(body));
+            EXPECT_EQ(c.refusal, 0) << "the check passed";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.status(), c.refusal);
+        }
+    }
+}
+
+// An equipment the data places is shown at its place, on the site's map, under its location
+// text; one placed nowhere has no place, and an unknown one is refused.
+TEST_F(DemoCompanyTest, AnEquipmentsPlaceIsItsLocationOnTheSiteMap)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    LocationRepository locations(client);
+    const QList<Location> press = runSync(locations.getLocationsByEquipment(5));
+    ASSERT_EQ(press.size(), 1);
+    EXPECT_EQ(press.first().nom, QStringLiteral("Bâtiment A, travée 2"));
+    EXPECT_EQ(press.first().equipmentId, 5);
+    ASSERT_TRUE(press.first().geoData);
+    EXPECT_TRUE((*press.first().geoData)[MapKey("geo_data")].toMap().contains(MapKey("lat")));
+    EXPECT_TRUE(runSync(locations.getLocationsByEquipment(1000)).isEmpty());
+    EXPECT_THROW(runSync(locations.getLocationsByEquipment(987654)), ApiError);
+}
+
+// A drawing on a photo the demo ships with saves, as one on an uploaded photo does, and replaces
+// the photo's bytes; a file the demo does not hold is still refused.
+TEST_F(DemoCompanyTest, ADrawingOnAShippedPhotoReplacesIt)
+{
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString drawn = dir.filePath(QStringLiteral("drawn.png"));
+    {
+        QFile f(drawn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("drawn-bytes");
+    }
+    FichierRepository files(client);
+    ValueMap fields{{"id", 47301},
+                    {"metricId", 47101},
+                    {"fileId", 47401},
+                    {"description", QStringLiteral("drawer")},
+                    {"tracks", ValueList{Value(ValueMap{{"x", 1}})}}};
+    const Value saved = runSync(files.updateProcessFichier(fields, drawn));
+    EXPECT_EQ(saved["fileId"].toInt(), 47401);
+    EXPECT_EQ(saved["tracks"].toList().size(), 1);
+    RequestOptions asBytes;
+    asBytes.responseType = ResponseType::Bytes;
+    const ApiResponse photo
+            = runSync(client.get(QStringLiteral("/uploads/demo/compteur-avant.png"), {}, asBytes));
+    EXPECT_EQ(photo.rawBody, QByteArray("drawn-bytes"));
+    // The element's drawings now hold it, as the board asks for them when it opens again.
+    const ApiResponse drawings = runSync(
+            client.get(QStringLiteral("/api/process_detail_fichier/fetch/47201/1/47101")));
+    ASSERT_EQ(drawings.data.toList().size(), 1);
+    EXPECT_EQ(drawings.data.toList().first()["fileId"].toInt(), 47401);
+    fields.insert("fileId", 12345);
+    try {
+        runSync(files.updateProcessFichier(fields, drawn));
+        ADD_FAILURE() << "a drawing on an unknown file was saved";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.status(), 400);
     }
 }

@@ -130,6 +130,12 @@ std::optional<qint64> queryInt(const RecordedRequest &request, const QString &ke
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// The centre of the demo's plant near Lyon, where every placed equipment is shown, and where the
+// ids of the places the demo makes from the equipment's location texts start.
+constexpr double kSiteLatitude = 45.7275;
+constexpr double kSiteLongitude = 4.8360;
+constexpr qint64 kLocationIdBase = 70000;
+
 // The integer that follows `prefix` in the path, up to the next "/"; -1 when there is none.
 qint64 idAfter(const QString &path, const QString &prefix)
 {
@@ -698,8 +704,8 @@ void DemoCompany::serve(FakeServer &server)
         list("GET", QStringLiteral("/api/mc/etat_manoeuvre_modele/get/") + QString::number(company),
              m_statuses);
     }
-    // The company's departments, contractors and suppliers; it has no locations, user settings
-    // or authorisation schemas.
+    // The company's departments, contractors and suppliers; it has no site-wide locations (only
+    // the equipment's own, served with the equipment), user settings or authorisation schemas.
     list("GET", QStringLiteral("/api/v2/service_modele/client/get"), m_company.value("services"));
     list("GET", QStringLiteral("/api/prestataire/get_prestataires"),
          m_company.value("contractors"));
@@ -929,6 +935,28 @@ void DemoCompany::serveEquipment(FakeServer &server)
     const QString documents = QStringLiteral("/api/equipement/get-documents/");
     server.routePrefix("GET", documents, [this, documents](const RecordedRequest &r) {
         return signedIn(r, m_documents.value(idAfter(r.path, documents)));
+    });
+    // An equipment's places: its location text as one spot on the map of the demo's site, which
+    // is one plant; none for an equipment the data places nowhere.
+    const QString places = QStringLiteral("/api/v3/location/get/");
+    server.routePrefix("GET", places, [this, places](const RecordedRequest &r) {
+        const qint64 id = idAfter(r.path, places);
+        const auto it = m_equipmentIndex.constFind(id);
+        if (it == m_equipmentIndex.cend())
+            return jsonAnswer(Value(), 404);
+        const QString where = m_equipment[*it]["general"]["location"].isText()
+                ? m_equipment[*it]["general"]["location"].toText()
+                : QString();
+        ValueList out;
+        if (!where.isEmpty()) {
+            const ValueMap centre{{"lat", kSiteLatitude}, {"lng", kSiteLongitude}};
+            out.append(Value(ValueMap{{"id", kLocationIdBase + id},
+                                      {"nom", where},
+                                      {"equipmentId", id},
+                                      {"geoData", ValueMap{{"geo_data", centre}}},
+                                      {"mapInfo", ValueMap{{"center", centre}, {"zoom", 17.0}}}}));
+        }
+        return signedIn(r, out);
     });
     server.route("PUT", QStringLiteral("/api/v3/equipment_survey/update"),
                  [this](const RecordedRequest &r) { return signedIn(r, ValueMap()); });

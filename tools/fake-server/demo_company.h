@@ -136,6 +136,8 @@ private:
     void readFiles(const QString &folder);
     void serveFiles(testing::FakeServer &server);
     ValueMap *processById(qint64 id);
+    // Makes the stored process file of that file id one of m_drawings; false when none is.
+    bool adoptProcessFile(qint64 fileId);
     QString storeUpload(const QString &name, const QByteArray &bytes);
     ValueList m_library;
     QHash<QString, QByteArray> m_storedFiles; // by address

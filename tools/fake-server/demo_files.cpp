@@ -121,6 +121,28 @@ void DemoCompany::readFiles(const QString &folder)
         m_storedFiles.insert(path.toString(), QByteArray::fromBase64(content.toText().toLatin1()));
 }
 
+// A file the demo ships on a process (no upload of this run) becomes a drawing once drawn on, as
+// an upload's file is one from the start.
+bool DemoCompany::adoptProcessFile(qint64 fileId)
+{
+    for (const Value &p : std::as_const(m_processes)) {
+        for (const Value &f : p["processFiles"].toList()) {
+            if (f["file"]["id"].toInt() != fileId
+                || !m_storedFiles.contains(f["file"]["path"].toText()))
+                continue;
+            m_drawings.insert(fileId,
+                              ValueMap{{"id", f["id"]},
+                                       {"fileId", fileId},
+                                       {"metriqueId", f["metriqueId"]},
+                                       {"nom", f["file"]["nom"]},
+                                       {"path", f["file"]["path"]},
+                                       {"tracks", ValueList()}});
+            return true;
+        }
+    }
+    return false;
+}
+
 ValueMap *DemoCompany::processById(qint64 id)
 {
     for (Value &p : m_processes) {
@@ -220,6 +242,8 @@ void DemoCompany::serveFiles(FakeServer &server)
                  [this](const RecordedRequest &r) {
                      const RecordedPart *part = filePart(r);
                      const qint64 fileId = intField(r, "fileId");
+                     if (part && !m_drawings.contains(fileId))
+                         adoptProcessFile(fileId);
                      if (!part || !m_drawings.contains(fileId))
                          return badRequest("Fichier inconnu.");
                      ValueMap &drawing = m_drawings[fileId];
