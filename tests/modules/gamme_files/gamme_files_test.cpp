@@ -241,7 +241,8 @@ TEST_F(GammeFileListTest, ReadOnlyStillOpensButNeitherAnnotatesNorRemoves)
     QDeadlineTimer deadline(10'000);
     while (error->text().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(error->text(), QStringLiteral("Error: Failed to download file: 404"));
+    EXPECT_EQ(error->text(),
+              u"Le fichier n'a pas pu être affiché. Vérifiez la connexion et rouvrez-le.");
 }
 
 TEST_F(GammeFileListTest, APhase2RemovalStaysOnItsControl)
