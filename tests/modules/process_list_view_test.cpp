@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -225,6 +226,45 @@ TEST_F(ProcessListViewTest, AFullPageAsksForTheNextAtTheListsEndAndAShortOneIsTh
     bar->setValue(bar->maximum());
     settle();
     EXPECT_EQ(listRequests().size(), 2) << "nothing after the last page";
+}
+
+TEST_F(ProcessListViewTest, APageAtTheEndOfALongBoardMeasuresOnlyItsOwnRows)
+{
+    // Four full pages, then a short last one holding the widest number.
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
+        const int offset = r.queryValues("offset").value(0).toInt();
+        return FakeAnswer::json(processPage(offset + 1, offset < 200 ? 50 : 7));
+    });
+    make(12);
+    QStringList measured;
+    view->setTextMeasure([&measured](const QFontMetricsF &, const QString &text) {
+        measured.append(text);
+        return text == QStringLiteral("P-203") ? 80.0 : 30.0;
+    });
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 50);
+    EXPECT_EQ(measured.size(), 50);
+    EXPECT_EQ(view->cardCell(0, 0).width(), 30 + 12);
+
+    QScrollBar *bar = view->cards()->verticalScrollBar();
+    for (int shown = 100; shown <= 200; shown += 50) {
+        measured.clear();
+        bar->setValue(bar->maximum());
+        settle();
+        ASSERT_EQ(view->model().rowCount(), shown);
+        EXPECT_EQ(measured.size(), 50) << "the " << shown - 50 << " rows shown are not measured";
+        EXPECT_EQ(measured.value(0), QStringLiteral("P-%1").arg(shown - 49));
+    }
+    measured.clear();
+    view->resize(400, 800);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(measured.isEmpty()) << "a resize measures nothing";
+
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 207);
+    EXPECT_EQ(measured.size(), 7);
+    EXPECT_EQ(view->cardCell(0, 0).width(), 80 + 12) << "a wider new row widens the column";
 }
 
 TEST_F(ProcessListViewTest, WithoutNetworkTheStoredCopyShowsEvenThoughTheBoardCannotBeFetched)
@@ -782,6 +822,96 @@ TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)
     EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("N-9"));
     model.setProcesses(changed, QStringLiteral("ar"));
     EXPECT_EQ(resets, 2) << "the texts follow the language";
+}
+
+TEST(ProcessListRows, AFurtherPageIsAppendedOnlyWhenTheRowsShownAreTheSameProcesses)
+{
+    Metric m;
+    m.defaultColumn = QStringLiteral("processNumber");
+    m.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"ext", Value("processNumber")}})}};
+    QList<Process> list;
+    for (int i = 0; i < 4; ++i) {
+        Process p;
+        p.id = i + 1;
+        p.version = 1;
+        p.workflow.id = 7;
+        p.number = QStringLiteral("N-%1").arg(i + 1);
+        list.append(p);
+    }
+    const QList<Process> first = list.first(2);
+    struct Case
+    {
+        const char *what;
+        std::function<void(QList<Process> &)> change;
+        bool appended;
+    };
+    const Case cases[] = {
+            {"the same rows", [](QList<Process> &) {}, true},
+            {"a field the list does not compare",
+             [](QList<Process> &l) { l[1].updatedBy = QStringLiteral("x"); }, true},
+            {"a shown row at a new version",
+             [](QList<Process> &l) {
+                 l[1].version = 2;
+                 l[1].number = QStringLiteral("N-9");
+             },
+             false},
+            {"another process in a shown row",
+             [](QList<Process> &l) {
+                 l[0].id = 9;
+                 l[0].number = QStringLiteral("N-8");
+             },
+             false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessListModel model;
+        model.setColumns({m});
+        model.setProcesses(first, QStringLiteral("fr"));
+        int resets = 0;
+        int inserted = 0;
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QObject::connect(
+                &model, &QAbstractItemModel::rowsInserted,
+                [&inserted](const QModelIndex &, int from, int to) { inserted += to - from + 1; });
+        QList<Process> next = list;
+        c.change(next);
+        model.setProcesses(next, QStringLiteral("fr"));
+        EXPECT_EQ(resets, c.appended ? 0 : 1);
+        EXPECT_EQ(inserted, c.appended ? 2 : 0);
+        ASSERT_EQ(model.rowCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(model.index(row, 0).data().toString(), next[row].number);
+    }
+}
+
+TEST(ProcessColumns, TheWidestTextIsMeasuredAgainOnlyInAnotherFontOrAfterTheRowsWereReplaced)
+{
+    const QStringList texts{"a", "bbbb", "cc", "dddddd"};
+    int calls = 0;
+    const WidestText::Measure measure = [&calls](const QFontMetricsF &, const QString &text) {
+        ++calls;
+        return qreal(text.size());
+    };
+    const auto text = [&texts](int row) {
+        return texts.at(row);
+    };
+    QFont font;
+    font.setPixelSize(12);
+    WidestText widest;
+    EXPECT_EQ(widest.widest(font, 2, text, measure), 4);
+    EXPECT_EQ(widest.widest(font, 3, text, measure), 4);
+    EXPECT_EQ(calls, 3) << "the rows already measured are not measured again";
+    EXPECT_EQ(widest.widest(font, 4, text, measure), 6);
+    EXPECT_EQ(calls, 4);
+    QFont bold = font;
+    bold.setBold(true);
+    calls = 0;
+    EXPECT_EQ(widest.widest(bold, 4, text, measure), 6);
+    EXPECT_EQ(calls, 4) << "another font";
+    calls = 0;
+    widest.forget();
+    EXPECT_EQ(widest.widest(bold, 3, text, measure), 4) << "the narrower rows that replaced them";
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)

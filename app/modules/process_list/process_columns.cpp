@@ -46,4 +46,24 @@ qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal 
     return std::min<qreal>(widestText + 12, last.taille.value_or(10) * 10);
 }
 
+qreal WidestText::widest(const QFont &font, int count, const std::function<QString(int)> &text,
+                         const Measure &measure)
+{
+    if (!m_metrics || font != m_font || count < m_measured) {
+        forget();
+        m_font = font;
+        m_metrics.emplace(font);
+    }
+    for (; m_measured < count; ++m_measured)
+        m_widest = std::max(m_widest, measure(*m_metrics, text(m_measured)));
+    return m_widest;
+}
+
+void WidestText::forget()
+{
+    m_metrics.reset();
+    m_measured = 0;
+    m_widest = 0;
+}
+
 } // namespace tarvik

@@ -5,9 +5,13 @@
 
 #include "models/process/metric.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QList>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tarvik {
 
@@ -20,5 +24,26 @@ QList<qreal> tableColumnWidths(const QList<Metric> &columns, qreal available, qr
 // The cards' last cell: 0 without columns or processes; an icon or PDF column max(taille, 28);
 // a text column min(widest + 12, taille × 10).
 qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal widestText);
+
+// The widest of one column's texts over a list that only grows at its end. Each row is measured
+// once: a further page costs its own rows, however long the list already is. All rows are
+// measured again after `forget` (the rows were replaced: another list, language or column set)
+// or in another font.
+class WidestText
+{
+public:
+    using Measure = std::function<qreal(const QFontMetricsF &, const QString &)>;
+
+    // The widest text of rows 0 to `count` - 1, `text(row)` giving a row's text.
+    qreal widest(const QFont &font, int count, const std::function<QString(int)> &text,
+                 const Measure &measure);
+    void forget();
+
+private:
+    std::optional<QFontMetricsF> m_metrics;
+    QFont m_font;
+    int m_measured = 0;
+    qreal m_widest = 0;
+};
 
 } // namespace tarvik

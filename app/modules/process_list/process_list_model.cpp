@@ -39,12 +39,16 @@ void ProcessListModel::setProcesses(const QList<Process> &processes, const QStri
     if (language == m_language && processes.isSharedWith(m_processes)
         && processes.size() == m_processes.size())
         return;
-    // A further page only adds rows: the view keeps its scroll position.
+    // A further page only adds rows: the view keeps its scroll position. The rows shown are
+    // told apart by id, place in the tree and server version, not field by field: a page at
+    // the end of a long board costs what the first one did.
     const qsizetype shown = m_processes.size();
     bool appended = language == m_language && processes.size() > shown;
-    for (qsizetype i = 0; appended && i < shown; ++i)
-        appended = processes[i].id == m_processes.at(i).id
-                && processes[i].key == m_processes.at(i).key && processes[i] == m_processes.at(i);
+    for (qsizetype i = 0; appended && i < shown; ++i) {
+        const Process &now = processes[i];
+        const Process &before = m_processes.at(i);
+        appended = now.id == before.id && now.version == before.version && now.key == before.key;
+    }
     if (appended) {
         beginInsertRows({}, int(shown), int(processes.size()) - 1);
         m_processes = processes;

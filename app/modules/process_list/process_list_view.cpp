@@ -249,6 +249,14 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_stack = new QStackedWidget;
     m_progress = new Progress(nullptr);
     m_stack->addWidget(m_progress);
+    // The model replaces its rows on another list, language or column set; a further page only
+    // adds rows, and only those are measured.
+    const auto forgetWidths = [this] {
+        m_cardWidest.forget();
+        m_tableWidest.forget();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetWidths);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetWidths);
     m_cards = new QListView;
     m_cards->setObjectName(QString::fromLatin1(kProcessCardsName));
     m_cards->setProperty("kind", kProcessCardsName);
@@ -409,17 +417,9 @@ void ProcessView::rebuild()
     }
     // The cards' last cell is as wide as its widest text.
     if (auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate())) {
-        const QList<Metric> &columns = m_model->columns();
-        qreal widest = 0;
-        if (!columns.isEmpty()) {
-            const QFontMetricsF metrics(cellFont(font(), processListLook().cardFontSize, true));
-            const int last = int(columns.size()) - 1;
-            for (int row = 0; row < m_model->rowCount(); ++row)
-                widest = std::max(
-                        widest,
-                        metrics.horizontalAdvance(m_model->index(row, last).data().toString()));
-        }
-        cards->setLastWidth(cardLastColumnWidth(columns, m_model->rowCount(), widest));
+        const qreal widest = widestLastText(m_cardWidest,
+                                            cellFont(font(), processListLook().cardFontSize, true));
+        cards->setLastWidth(cardLastColumnWidth(m_model->columns(), m_model->rowCount(), widest));
     }
     m_stack->setCurrentWidget(portrait ? static_cast<QWidget *>(m_cards) : m_table);
     if (!portrait)
@@ -462,14 +462,8 @@ void ProcessView::applyWidths()
     const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
     const WindowMetrics metrics = Responsive::metricsOf(*this);
     const bool phone = Responsive::isMobile(metrics);
-    qreal widest = 0;
-    if (!columns.isEmpty()) {
-        const QFontMetricsF fm(cellFont(font(), processListLook().tableFontSize, false));
-        const int last = int(columns.size()) - 1;
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            widest = std::max(widest,
-                              fm.horizontalAdvance(m_model->index(row, last).data().toString()));
-    }
+    const qreal widest = widestLastText(m_tableWidest,
+                                        cellFont(font(), processListLook().tableFontSize, false));
     // The last column's heading is as wide as its texts allow, or it is clipped: short values
     // under a longer name lost the name's first letters in Arabic.
     const qreal heading = columns.isEmpty()
@@ -481,6 +475,17 @@ void ProcessView::applyWidths()
                                 std::max(widest + 24, heading));
     for (qsizetype i = 0; i < widths.size(); ++i)
         m_table->horizontalHeader()->resizeSection(int(i), int(widths[i]));
+}
+
+qreal ProcessView::widestLastText(WidestText &widest, const QFont &font)
+{
+    const int last = int(m_model->columns().size()) - 1;
+    if (last < 0)
+        return 0;
+    return widest.widest(
+            font, m_model->rowCount(),
+            [this, last](int row) { return m_model->index(row, last).data().toString(); },
+            m_measure);
 }
 
 void ProcessView::resizeEvent(QResizeEvent *event)

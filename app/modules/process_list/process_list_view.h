@@ -7,6 +7,7 @@
 #include "blocs/process_list/process_list_pager.h"
 #include "core/watch.h"
 #include "modules/process_filter/process_filter_sheet.h"
+#include "modules/process_list/process_columns.h"
 
 #include <QPoint>
 #include <QStyleOptionViewItem>
@@ -118,6 +119,8 @@ public:
     QRect cardCell(int row, int column) const;
     // The duplication dialog of the row's process (a long press on a card).
     void duplicateRow(int row);
+    // How the lists' last column texts are measured for its width; a test counts the calls.
+    void setTextMeasure(WidestText::Measure measure) { m_measure = std::move(measure); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -127,6 +130,7 @@ private:
     void rebuild();
     void refreshCreate();
     void applyWidths();
+    qreal widestLastText(WidestText &widest, const QFont &font);
     void showFilterName(qint64 board);
     QWidget *makeRetryButton();
     void scrolled(int value, int maximum);
@@ -153,6 +157,11 @@ private:
     QWidget *m_retry;
     QString m_language;
     QPoint m_pressAt;
+    WidestText::Measure m_measure = [](const QFontMetricsF &metrics, const QString &text) {
+        return metrics.horizontalAdvance(text);
+    };
+    WidestText m_cardWidest;
+    WidestText m_tableWidest;
     // Last: the follows of the holders and the pager end before the members and children go.
     WatchScope m_watches{this};
 };
