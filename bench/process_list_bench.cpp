@@ -1,25 +1,46 @@
 // process_list_bench [benchmark flags]
 //
-// A board of 10,000 processes (a tenth of them with children, some two levels deep): building
-// the list and painting its first screen, as cards and as a table, each against a plain
-// QStandardItemModel of the same texts in a list view and a table view with Qt's own delegate,
-// in the same run. The build starts from the flat answer, a list of its own as the list's state
-// holder has it once decoded: the process tree, the model's texts, and one paint of a 390 by 800
-// list or a 1024 by 700 table. It prints the ratios of CPU time (goal: within 2x) and the heap
-// that the tree and the model hold against the plain model's. Run it pinned to one CPU
-// (taskset -c 0) as the README says.
+// A board of 10,000 processes (a tenth of them with children, some two levels deep) through the
+// program's own screen: the board's `ProcessView`, its pager and model, its measurement of the
+// last column's widest text, shown and painted as cards (390 by 800) and as a table (1024 by
+// 700). Two figures, each against a plain QStandardItemModel of the same texts in a shown
+// QListView or QTableView with Qt's own delegate, in the same run:
+// - the first screen: the view opened, the decoded answer made into the process tree and
+//   published by the list's holder, the screen painted;
+// - a page of 50 appended to a board of 9,000 rows that is already shown, and painted.
+// No request answers (the server is unreachable, as offline): the holder publishes the pages as
+// its handler does once an answer is decoded. It prints the ratios of CPU and wall time (goal:
+// within 2x) and the heap each side holds. Run it pinned to one CPU (taskset -c 0) as the
+// README says.
 
+#include "blocs/page/page_bloc.h"
+#include "blocs/permission/permission_bloc.h"
+#include "blocs/process_list/process_bloc.h"
 #include "blocs/process_list/process_display.h"
 #include "blocs/process_list/process_tree.h"
-#include "modules/process_list/process_list_delegates.h"
+#include "config/api_client.h"
+#include "core/clock.h"
+#include "core/quiet_notify.h"
 #include "modules/process_list/process_list_model.h"
+#include "modules/process_list/process_list_view.h"
 #include "ratio_reporter.h"
+#include "repositories/page_repository.h"
+#include "repositories/permission_repository.h"
+#include "repositories/process_repository.h"
+#include "storages/access_boxes.h"
+#include "storages/box_registry.h"
+#include "storages/process_boxes.h"
+#include "storages/store_layout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdio>
@@ -38,6 +59,11 @@ using tarvik::bench::RatioReporter;
 namespace {
 
 constexpr int kProcesses = 10000;
+// The board shown when a further page comes, and that page.
+constexpr int kShownRows = 9000;
+constexpr int kPage = ProcessListPager::kPageSize;
+constexpr qint64 kBoard = 12;
+constexpr qint64 kWorkflow = 4;
 
 const QList<Metric> &columns()
 {
@@ -114,94 +140,294 @@ const QList<QStringList> &texts()
     return rows;
 }
 
-template<class View>
-void paintOnce(View &view, QImage &image)
+// The list's holders, published to as their handlers do.
+template<class Holder>
+struct Published : Holder
 {
-    view.render(&image);
+    using Holder::emitState;
+    using Holder::Holder;
+};
+
+// What the board's screen works with: a store of its own, a server that never answers, and
+// the holders of the pages, the rights and the processes.
+struct Screen
+{
+    Screen()
+    {
+        store.setHomePath(dir.path());
+        registerStoreAdapters(store.codec());
+        for (const BoxLayoutEntry &entry : storeBoxes())
+            store.openBox(entry.name, entry.kind);
+        // Takes the connections and never answers: no request ends during a figure.
+        silent.listen(QHostAddress::LocalHost);
+        client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+        client.setTimeouts(3600 * 1000, 3600 * 1000);
+        Page page;
+        page.id = kBoard;
+        page.nom = QStringLiteral("Rondes");
+        Workflow workflow;
+        workflow.id = kWorkflow;
+        workflow.libelle = QStringLiteral("Ronde de sécurité");
+        page.workflows = {workflow};
+        page.metriques = columns();
+        pages.emitState(PageState{{page}, StatusEnum::success});
+        Rights all;
+        all.canRead = all.canCreate = all.canEdit = all.canRemove = all.allowMobileAccess = true;
+        permissions.emitState(PermissionState{
+                {{QStringLiteral("page-12"), all}, {QStringLiteral("page-12-4"), all}},
+                StatusEnum::success});
+    }
+
+    std::unique_ptr<ProcessView> open(QSize size)
+    {
+        ProcessViewServices services{processes, pages, permissions, navigator, notify, client};
+        ValueMap arguments{{"softwareId", Value(3)}, {"pageId", Value(kBoard)}};
+        auto view = std::make_unique<ProcessView>(services, ProcessListArguments::from(arguments));
+        view->resize(size);
+        view->show();
+        return view;
+    }
+
+    // As the holder's handler publishes a page: loading once asked, then the decoded page,
+    // `offset` roots shown with it.
+    void publish(QList<Process> tree, qint64 offset)
+    {
+        processes.emitState(processes.state().copyWith(
+                {.data = QList<Process>(), .status = StatusEnum::loading}));
+        processes.emitState(processes.state().copyWith({.data = std::move(tree),
+                                                        .pageId = kBoard,
+                                                        .status = StatusEnum::success,
+                                                        .offset = offset}));
+    }
+
+    QTemporaryDir dir;
+    QTcpServer silent;
+    Store store;
+    ScopedBoxStore scoped{store};
+    ApiClient client;
+    ProcessBox processBox{store};
+    PageRepository pageRepository{client};
+    PermissionRepository permissionRepository{client};
+    ProcessRepository processRepository{client};
+    Published<PageBloc> pages{pageRepository, PageBox::instance()};
+    Published<PermissionBloc> permissions{permissionRepository, PermissionBox::instance()};
+    FixedClock clock{QDateTime(QDate(2026, 3, 14), QTime(9, 26))};
+    Published<ProcessBloc> processes{processRepository, processBox, clock};
+    tarvik::bench::StillNavigator navigator;
+    QuietNotify notify;
+};
+
+Screen &screen()
+{
+    static Screen *one = new Screen; // left to the process's end, as the program's holders
+    return *one;
+}
+
+// Counts the paints of a list's viewport: a figure without one painted nothing.
+struct PaintCount : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QAbstractItemView &shownList(ProcessView &view, bool table)
+{
+    if (table)
+        return *view.table();
+    return *view.cards();
+}
+
+QSize windowSize(bool table)
+{
+    return table ? QSize(1024, 700) : QSize(390, 800);
 }
 
 // The answer as the state holder has it: a list of its own, whose processes the tree takes.
-QList<Process> ownAnswer()
+QList<Process> ownAnswer(qsizetype from = 0, qsizetype count = kProcesses)
 {
-    return QList<Process>(answer().cbegin(), answer().cend());
+    return QList<Process>(answer().cbegin() + from, answer().cbegin() + from + count);
 }
 
-void BM_CardsBuildAndPaint(benchmark::State &state)
+// The rows up to `count` as the plain peer shows them.
+void fillPlain(QStandardItemModel &model, bool table, int from, int count)
 {
-    QImage image(390, 800, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QList<Process> flat = ownAnswer();
-        state.ResumeTiming();
-        const QList<Process> tree = buildProcessTree(std::move(flat));
-        ProcessListModel model;
-        model.setColumns(columns());
-        model.setProcesses(tree, QStringLiteral("fr"));
-        QListView view;
-        view.setUniformItemSizes(true);
-        auto *delegate = new ProcessCardDelegate(&view);
-        delegate->setLastWidth(90);
-        view.setItemDelegate(delegate);
-        view.setModel(&model);
-        view.resize(390, 800);
-        paintOnce(view, image);
-        benchmark::DoNotOptimize(image.bits());
-    }
-}
-
-void BM_PlainListBuildAndPaint(benchmark::State &state)
-{
-    QImage image(390, 800, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QStandardItemModel model;
-        for (const QStringList &row : texts())
+    for (int r = from; r < from + count; ++r) {
+        const QStringList &row = texts().at(r);
+        if (!table) {
             model.appendRow(new QStandardItem(row.join(QLatin1Char(' '))));
-        QListView view;
-        view.setUniformItemSizes(true);
-        view.setModel(&model);
-        view.resize(390, 800);
-        paintOnce(view, image);
-        benchmark::DoNotOptimize(image.bits());
+            continue;
+        }
+        QList<QStandardItem *> items;
+        for (const QString &text : row)
+            items.append(new QStandardItem(text));
+        model.appendRow(items);
     }
 }
 
-void BM_TableBuildAndPaint(benchmark::State &state)
+// The screen's rebuild runs on the event loop's next turn after the holder published.
+void untilRows(ProcessView &view, int rows)
 {
-    QImage image(1024, 700, QImage::Format_ARGB32_Premultiplied);
+    for (int turn = 0; turn < 100 && view.model().rowCount() != rows; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// False, with the run marked failed, when the list painted nothing.
+bool paintShown(QWidget &window, benchmark::State &state, const PaintCount &count)
+{
+    window.repaint();
+    if (count.paints == 0)
+        state.SkipWithError("the list painted nothing");
+    return count.paints > 0;
+}
+
+void firstScreen(benchmark::State &state, bool table)
+{
+    Screen &s = screen();
     for (auto _ : state) {
         state.PauseTiming();
         QList<Process> flat = ownAnswer();
         state.ResumeTiming();
+        std::unique_ptr<ProcessView> view = s.open(windowSize(table));
+        PaintCount count;
+        shownList(*view, table).viewport()->installEventFilter(&count);
         const QList<Process> tree = buildProcessTree(std::move(flat));
-        ProcessListModel model;
-        model.setColumns(columns());
-        model.setProcesses(tree, QStringLiteral("fr"));
-        QTableView view;
-        view.setItemDelegate(new ProcessCellDelegate(&view));
-        view.setModel(&model);
-        view.resize(1024, 700);
-        paintOnce(view, image);
-        benchmark::DoNotOptimize(image.bits());
+        s.publish(tree, countRoots(tree));
+        untilRows(*view, kProcesses);
+        if (!paintShown(*view, state, count))
+            break;
+        if (view->model().rowCount() != kProcesses || view->shownPage() != (table ? 2 : 1)) {
+            state.SkipWithError("the board did not show its processes");
+            break;
+        }
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 
-void BM_PlainTableBuildAndPaint(benchmark::State &state)
+std::unique_ptr<QAbstractItemView> plainView(bool table)
 {
-    QImage image(1024, 700, QImage::Format_ARGB32_Premultiplied);
+    if (table)
+        return std::make_unique<QTableView>();
+    auto list = std::make_unique<QListView>();
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+void plainFirstScreen(benchmark::State &state, bool table)
+{
     for (auto _ : state) {
-        QStandardItemModel model(0, int(columns().size()));
-        for (const QStringList &row : texts()) {
-            QList<QStandardItem *> items;
-            for (const QString &text : row)
-                items.append(new QStandardItem(text));
-            model.appendRow(items);
-        }
-        QTableView view;
-        view.setModel(&model);
-        view.resize(1024, 700);
-        paintOnce(view, image);
-        benchmark::DoNotOptimize(image.bits());
+        auto model = std::make_unique<QStandardItemModel>(0, table ? int(columns().size()) : 1);
+        fillPlain(*model, table, 0, kProcesses);
+        std::unique_ptr<QAbstractItemView> view = plainView(table);
+        PaintCount count;
+        view->viewport()->installEventFilter(&count);
+        view->setModel(model.get());
+        view->resize(windowSize(table));
+        view->show();
+        QCoreApplication::processEvents();
+        if (!paintShown(*view, state, count))
+            break;
+        // As on the board's side, closing is not timed.
+        state.PauseTiming();
+        view.reset();
+        model.reset();
+        state.ResumeTiming();
     }
+}
+
+void pageAtTheEnd(benchmark::State &state, bool table)
+{
+    Screen &s = screen();
+    std::unique_ptr<ProcessView> view = s.open(windowSize(table));
+    PaintCount count;
+    shownList(*view, table).viewport()->installEventFilter(&count);
+    const QList<Process> shown = buildProcessTree(ownAnswer(0, kShownRows));
+    const qint64 shownRoots = countRoots(shown);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The board of 9,000 rows, shown and painted.
+        s.publish(shown, shownRoots);
+        untilRows(*view, kShownRows);
+        view->repaint();
+        QList<Process> flat = ownAnswer(kShownRows, kPage);
+        count.paints = 0;
+        state.ResumeTiming();
+        // The user reached the end: the pager asks for the next page, which then comes.
+        view->pager().nextPage();
+        const QList<Process> page = buildProcessTree(std::move(flat));
+        s.publish(page, shownRoots + countRoots(page));
+        untilRows(*view, kShownRows + kPage);
+        if (!paintShown(*view, state, count))
+            break;
+        if (view->model().rowCount() != kShownRows + kPage) {
+            state.SkipWithError("the page was not appended");
+            break;
+        }
+    }
+}
+
+void plainPageAtTheEnd(benchmark::State &state, bool table)
+{
+    QStandardItemModel model(0, table ? int(columns().size()) : 1);
+    fillPlain(model, table, 0, kShownRows);
+    std::unique_ptr<QAbstractItemView> view = plainView(table);
+    PaintCount count;
+    view->viewport()->installEventFilter(&count);
+    view->setModel(&model);
+    view->resize(windowSize(table));
+    view->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.removeRows(kShownRows, model.rowCount() - kShownRows);
+        QCoreApplication::processEvents();
+        view->repaint();
+        count.paints = 0;
+        state.ResumeTiming();
+        fillPlain(model, table, kShownRows, kPage);
+        QCoreApplication::processEvents();
+        if (!paintShown(*view, state, count))
+            break;
+    }
+}
+
+void BM_CardsFirstScreen(benchmark::State &state)
+{
+    firstScreen(state, false);
+}
+void BM_PlainListFirstScreen(benchmark::State &state)
+{
+    plainFirstScreen(state, false);
+}
+void BM_TableFirstScreen(benchmark::State &state)
+{
+    firstScreen(state, true);
+}
+void BM_PlainTableFirstScreen(benchmark::State &state)
+{
+    plainFirstScreen(state, true);
+}
+void BM_CardsPageAtTheEnd(benchmark::State &state)
+{
+    pageAtTheEnd(state, false);
+}
+void BM_PlainListPageAtTheEnd(benchmark::State &state)
+{
+    plainPageAtTheEnd(state, false);
+}
+void BM_TablePageAtTheEnd(benchmark::State &state)
+{
+    pageAtTheEnd(state, true);
+}
+void BM_PlainTablePageAtTheEnd(benchmark::State &state)
+{
+    plainPageAtTheEnd(state, true);
 }
 
 // The heap the program holds, in bytes. Unlike the resident size it does not depend on which
@@ -223,10 +449,62 @@ long kilobytes(std::size_t before, std::size_t after)
 
 } // namespace
 
-BENCHMARK(BM_CardsBuildAndPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainListBuildAndPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableBuildAndPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTableBuildAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainListFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTableFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsPageAtTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainListPageAtTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablePageAtTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTablePageAtTheEnd)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The heap each side holds with the first screen of the board shown as a table, beyond the
+// answer both share their texts with.
+void printHeaps()
+{
+    Screen &s = screen();
+    long program = 0;
+    long plain = 0;
+    {
+        QImage image(windowSize(true), QImage::Format_ARGB32_Premultiplied);
+        const std::size_t before = heapInUse();
+        std::unique_ptr<ProcessView> view = s.open(windowSize(true));
+        const QList<Process> tree = buildProcessTree(ownAnswer());
+        s.publish(tree, countRoots(tree));
+        untilRows(*view, kProcesses);
+        view->render(&image);
+        program = kilobytes(before, heapInUse());
+        // The next one starts from an empty holder, as a board opened again.
+        s.publish({}, 0);
+    }
+    {
+        QImage image(windowSize(true), QImage::Format_ARGB32_Premultiplied);
+        const std::size_t before = heapInUse();
+        QStandardItemModel model(0, int(columns().size()));
+        fillPlain(model, true, 0, kProcesses);
+        QTableView view;
+        view.setModel(&model);
+        view.resize(windowSize(true));
+        view.show();
+        QCoreApplication::processEvents();
+        view.render(&image);
+        plain = kilobytes(before, heapInUse());
+    }
+    std::printf("heap held with %d processes shown as a table: the board's screen (tree, model, "
+                "view) %ld kB; a plain item model and table view of the same texts %ld kB "
+                "(%.2fx)\n",
+                kProcesses, program, plain, plain > 0 ? double(program) / double(plain) : 0.0);
+}
+
+void printRatio(const RatioReporter &reporter, const char *what, const char *ours, const char *peer)
+{
+    std::printf("  %-44s: CPU %6.2f  wall %6.2f\n", what, reporter.cpuRatio(ours, peer),
+                reporter.ratio(ours, peer));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -235,42 +513,28 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     answer();
     texts();
-    long tree = 0;
-    long model = 0;
-    long plain = 0;
-    {
-        const std::size_t before = heapInUse();
-        QList<Process> built = buildProcessTree(ownAnswer());
-        const std::size_t withTree = heapInUse();
-        ProcessListModel list;
-        list.setColumns(columns());
-        list.setProcesses(built, QStringLiteral("fr"));
-        tree = kilobytes(before, withTree);
-        model = kilobytes(withTree, heapInUse());
-    }
-    {
-        const std::size_t before = heapInUse();
-        QStandardItemModel list(0, int(columns().size()));
-        for (const QStringList &row : texts()) {
-            QList<QStandardItem *> items;
-            for (const QString &text : row)
-                items.append(new QStandardItem(text));
-            list.appendRow(items);
-        }
-        plain = kilobytes(before, heapInUse());
-    }
-    // Both share their texts with the answer they were made from; what is counted is what they
-    // hold beyond it.
-    std::printf("heap held for %d processes: the process tree %ld kB and the list model over it "
-                "%ld kB (%ld kB in all); a plain item model of the same texts %ld kB\n",
-                kProcesses, tree, model, tree + model, plain);
+    screen();
+    printHeaps();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time, ratio against its peer (goal: within 2x)\n");
-    std::printf("  cards, build and first paint / plain list  : %6.2f\n",
-                reporter.cpuRatio("BM_CardsBuildAndPaint", "BM_PlainListBuildAndPaint"));
-    std::printf("  table, build and first paint / plain table : %6.2f\n",
-                reporter.cpuRatio("BM_TableBuildAndPaint", "BM_PlainTableBuildAndPaint"));
+    std::printf("\nRatio against its plain peer (goal: within 2x)\n");
+    printRatio(reporter, "cards, first screen / plain list", "BM_CardsFirstScreen",
+               "BM_PlainListFirstScreen");
+    printRatio(reporter, "table, first screen / plain table", "BM_TableFirstScreen",
+               "BM_PlainTableFirstScreen");
+    printRatio(reporter, "cards, page at row 9,000 / plain list", "BM_CardsPageAtTheEnd",
+               "BM_PlainListPageAtTheEnd");
+    printRatio(reporter, "table, page at row 9,000 / plain table", "BM_TablePageAtTheEnd",
+               "BM_PlainTablePageAtTheEnd");
     benchmark::Shutdown();
+    // The requests still out end, refused, before the program does.
+    Screen &s = screen();
+    s.silent.close();
+    while (QTcpSocket *taken = s.silent.nextPendingConnection())
+        delete taken;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return 0;
 }
