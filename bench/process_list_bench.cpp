@@ -36,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTcpServer>
@@ -510,6 +511,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Each page asked for leaves a request that never ends; its line at the end says nothing.
+    QLoggingCategory::setFilterRules(QStringLiteral("tarvik.data.info=false"));
     benchmark::Initialize(&argc, argv);
     answer();
     texts();
