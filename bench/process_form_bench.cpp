@@ -1,15 +1,13 @@
 // process_form_bench [benchmark flags]
 //
-// Building the form of a step of 300 elements (texts, numbers, dates, times, check boxes and
-// labels, each with its label, value and edit state) and laying it out, against its peer in the
-// same run: a plain QFormLayout of 300 labelled line edits holding the same texts, built and laid
-// out the same way, each followed by a turn of the event loop. It prints the ratio of CPU time (the
-// goal is within 3x). Run it on one CPU
-// (`taskset -c 0`) for a fair floor.
-//
-// The pair runs twice: on its own, where only the form's own rules style its widgets and the line
-// edits take the platform's look, and in a window the theme was applied to, as a screen sits in
-// the program, where every widget of both is styled by the window's rules.
+// Opening the form of a step of 300 elements (texts, numbers, dates, times, check boxes and
+// labels, each with its label, value and edit state) as the program does: a ProcessFormPage
+// built in a window the theme was applied to, over the form engine showing that step, shown and
+// painted once. Its peer in the same run is a plain scroll area of 300 labelled line edits
+// holding the same texts in the same window, built, shown and painted the same way; each is
+// followed by a turn of the event loop. It prints the ratios of CPU and of wall time (goal:
+// within 2.5x) and the heap each side holds while shown. Run it on one CPU (`taskset -c 0`) for a
+// fair floor.
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -19,7 +17,7 @@
 #include "core/notify.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
-#include "modules/process_form/process_form_view.h"
+#include "modules/process_form/process_form_page.h"
 #include "ratio_reporter.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
@@ -30,8 +28,19 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QWindow>
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count; its allocator is not the C library's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace tarvik;
 using tarvik::bench::RatioReporter;
@@ -82,8 +91,32 @@ const Step &step()
     return s;
 }
 
+constexpr qint64 kProcessId = 9001;
+
 struct Engine
 {
+    Engine()
+    {
+        // The engine shows the step already, as once the process is loaded: the page asks for
+        // nothing, and the signed-in owner may fill every element.
+        ProcessFormulaState s;
+        Process process;
+        process.id = kProcessId;
+        s.process = process;
+        ProcessDetail detail;
+        detail.id = 40;
+        detail.isValid = false;
+        s.steps = {detail};
+        s.metrics = step().elements;
+        s.rawData = step().values;
+        s.status = StatusEnum::success;
+        bloc.emitState(std::move(s));
+        Authentication owner;
+        owner.idUser = 5;
+        owner.isOwner = true;
+        auth.emitState(AuthenticationState{AuthenticationStatus::authenticated, owner});
+    }
+
     // Nothing is sent: the form is only built.
     ApiClient client;
     EquipmentRepository equipment{client};
@@ -104,104 +137,177 @@ Engine &engine()
     return e;
 }
 
-void layOut(QWidget &w)
+// The window a screen sits in: the theme's palette, font and window-wide rules, which every
+// widget under it is styled by; a phone's size, on screen.
+QWidget &themedWindow()
 {
-    w.resize(390, 800);
-    w.ensurePolished();
-    w.layout()->activate();
-    benchmark::DoNotOptimize(w.sizeHint());
+    static QWidget *window = [] {
+        auto *w = new QWidget;
+        applyTheme(*w, theme());
+        w->resize(390, 800);
+        w->show();
+        // Painted only once the platform has put it on screen.
+        while (!w->windowHandle() || !w->windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return w;
+    }();
+    return *window;
 }
 
-// What the window's event loop does once a form is built, and again once it is gone: the polish
-// and layout requests its widgets posted, and what was handed over for later deletion. Without
-// it the posted events pile up over the iterations, each deletion of a widget searches them
-// all, and a figure depends on how many iterations ran.
+// The paints the widgets of one screen received.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(const QWidget &screen) : m_screen(screen)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && m_screen.isAncestorOf(static_cast<QWidget *>(watched)))
+            ++paints;
+        return false;
+    }
+
+private:
+    const QWidget &m_screen;
+};
+
+// What the window's event loop does once a screen is built, and again once it is gone: the
+// polish and layout requests its widgets posted, and what was handed over for later deletion.
+// Without it the posted events pile up over the iterations, each deletion of a widget searches
+// them all, and a figure depends on how many iterations ran.
 void turnEventLoop()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The window a screen sits in: the theme's palette, font and window-wide rules, which every
-// widget under it is styled by.
-QWidget *themedWindow()
+// Shows `screen` over the whole window, lays it out and paints the window once, as its first
+// frame on screen; false when no widget of the screen was painted.
+bool showAndPaint(QWidget &screen)
 {
-    static QWidget *window = [] {
-        auto *w = new QWidget;
-        applyTheme(*w, theme());
-        return w;
-    }();
-    return window;
+    PaintCounter counter(screen);
+    QWidget &window = themedWindow();
+    screen.setGeometry(window.rect());
+    screen.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.repaint();
+    return counter.paints > 0;
 }
 
-void buildForm(benchmark::State &state, QWidget *window)
+// The program's page.
+QWidget *makePage()
 {
     Engine &e = engine();
+    return new ProcessFormPage(
+            ProcessFormPageServices{ProcessFormServices{e.bloc, e.auth, nullptr}, e.navigator},
+            kProcessId, &themedWindow());
+}
+
+// The peer: the same texts in line edits under their labels, in a scroll area, each widget made
+// inside its final parent.
+QWidget *makePlainPage()
+{
+    auto *scroll = new QScrollArea(&themedWindow());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll->viewport());
+    auto *form = new QFormLayout(content);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    for (const Metric &m : step().elements) {
+        const Value &v = step().values.value(MapKey(QString::number(m.id)));
+        form->addRow(new QLabel(m.name, content),
+                     new QLineEdit(v.isText() ? v.toText() : QString(), content));
+    }
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void openAndPaint(benchmark::State &state, QWidget *(*make)())
+{
     for (auto _ : state) {
-        {
-            ProcessFormView form(
-                    ProcessFormServices{e.bloc, e.auth, nullptr},
-                    ProcessFormInputs{.elements = step().elements, .values = step().values},
-                    window);
-            layOut(form);
-            turnEventLoop();
+        QWidget *page = make();
+        if (!showAndPaint(*page)) {
+            state.SkipWithError("the form was not painted");
+            delete page;
+            break;
         }
+        turnEventLoop();
+        delete page;
         turnEventLoop();
     }
 }
 
-void buildPlainForm(benchmark::State &state, QWidget *window)
+void BM_ProcessFormPage(benchmark::State &state)
 {
-    for (auto _ : state) {
-        {
-            QWidget page(window);
-            auto *form = new QFormLayout(&page);
-            for (qsizetype i = 0; i < step().elements.size(); ++i) {
-                const Metric &m = step().elements.at(i);
-                const Value &v = step().values.value(MapKey(QString::number(m.id)));
-                auto *edit = new QLineEdit(v.isText() ? v.toText() : QString());
-                form->addRow(new QLabel(m.name), edit);
-            }
-            layOut(page);
-            turnEventLoop();
-        }
-        turnEventLoop();
-    }
+    openAndPaint(state, &makePage);
 }
 
-void BM_ProcessFormView(benchmark::State &state)
+void BM_PlainScrollForm(benchmark::State &state)
 {
-    buildForm(state, nullptr);
+    openAndPaint(state, &makePlainPage);
 }
 
-void BM_PlainFormLayout(benchmark::State &state)
+// The heap the program holds, in bytes. Unlike the resident size it does not depend on which
+// side is measured first: the second would reuse the pages that the first freed.
+std::size_t heapInUse()
 {
-    buildPlainForm(state, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
 }
 
-void BM_ProcessFormViewInWindow(benchmark::State &state)
+// What a shown and painted screen holds, in kB.
+long heapHeld(QWidget *(*make)())
 {
-    buildForm(state, themedWindow());
-}
-
-void BM_PlainFormLayoutInWindow(benchmark::State &state)
-{
-    buildPlainForm(state, themedWindow());
+    turnEventLoop();
+    const std::size_t before = heapInUse();
+    QWidget *page = make();
+    showAndPaint(*page);
+    turnEventLoop();
+    const std::size_t after = heapInUse();
+    delete page;
+    turnEventLoop();
+    return after > before ? long((after - before) / 1024) : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_ProcessFormView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFormLayout)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProcessFormViewInWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFormLayoutInWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessFormPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScrollForm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return tarvik::bench::runScreenBenchmarks(argc, argv, [](const RatioReporter &r) {
-        std::printf("  form of %d elements / QFormLayout of %d line edits : %6.2f\n", kElements,
-                    kElements, r.cpuRatio("BM_ProcessFormView", "BM_PlainFormLayout"));
-        std::printf("  the same in a themed window                         : %6.2f\n",
-                    r.cpuRatio("BM_ProcessFormViewInWindow", "BM_PlainFormLayoutInWindow"));
-    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    engine();
+    themedWindow();
+    // Each side once before it is measured, so that neither pays for the fonts and the style's
+    // first use.
+    heapHeld(&makePage);
+    heapHeld(&makePlainPage);
+    const long page = heapHeld(&makePage);
+    const long plain = heapHeld(&makePlainPage);
+    std::printf("heap held while shown: the form of %d elements %ld kB; %d line edits in a "
+                "scroll area %ld kB\n",
+                kElements, page, kElements, plain);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatio against its peer, built, shown and painted once (goal: within 2.5x)\n");
+    std::printf("  form of %d elements / %d line edits, CPU time  : %6.2f\n", kElements, kElements,
+                reporter.cpuRatio("BM_ProcessFormPage", "BM_PlainScrollForm"));
+    std::printf("  form of %d elements / %d line edits, wall time : %6.2f\n", kElements, kElements,
+                reporter.ratio("BM_ProcessFormPage", "BM_PlainScrollForm"));
+    benchmark::Shutdown();
+    return 0;
 }

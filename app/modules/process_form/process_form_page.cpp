@@ -58,10 +58,11 @@ std::optional<qint64> ProcessFormPage::processIdOf(const Value &arguments)
 
 ProcessFormPage::ProcessFormPage(ProcessFormPageServices services, qint64 processId,
                                  QWidget *parent)
-    : QWidget(parent), m_services(services), m_column(new QVBoxLayout(this)),
-      m_form(new ProcessFormView(m_services.form, {}, nullptr)),
-      m_empty(new QLabel(uiText(u"Aucune donnée disponible"), this))
+    : QWidget(parent), m_services(services), m_column(new QVBoxLayout(this))
 {
+    // The form's rules go on the page alone and before any element exists, and the form is
+    // built inside the viewport it stays in: each widget is then styled once, under the rules of
+    // the window it will show in. Moved in afterwards, every widget would be styled again.
     setObjectName(QStringLiteral("page"));
     setLookStyle(*this, &processFormStyle);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +70,9 @@ ProcessFormPage::ProcessFormPage(ProcessFormPageServices services, qint64 proces
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    m_form = new ProcessFormView(m_services.form, {.hostStyled = true}, scroll->viewport());
     scroll->setWidget(m_form);
+    m_empty = new QLabel(uiText(u"Aucune donnée disponible"), this);
     m_column->addWidget(scroll, 1);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setProperty("kind", QStringLiteral("formPlaceholder"));

@@ -46,8 +46,8 @@ private:
     ProcessFormPageServices m_services;
     QVBoxLayout *m_column;
     QPointer<ProcessLayoutHeader> m_header;
-    ProcessFormView *m_form;
-    QLabel *m_empty;
+    ProcessFormView *m_form = nullptr;
+    QLabel *m_empty = nullptr;
     // Last: the form delivers what it holds as it goes, and the header must not follow then.
     WatchScope m_watches{this};
 };

@@ -130,7 +130,8 @@ ProcessFormView::ProcessFormView(ProcessFormServices services, ProcessFormInputs
       m_parts(formPartsOf(m_services)), m_grid(new QGridLayout(this))
 {
     setObjectName(QStringLiteral("processForm"));
-    setLookStyle(*this, &processFormStyle);
+    if (!m_inputs.hostStyled)
+        setLookStyle(*this, &processFormStyle);
     const ProcessFormLook &look = processFormLook();
     m_grid->setContentsMargins(look.gridMargin, look.gridMargin, look.gridMargin, look.gridMargin);
     m_grid->setHorizontalSpacing(look.gridGap);

@@ -114,6 +114,9 @@ struct ProcessFormInputs
     bool lock = false;
     // A group's sub-form reports its changes here instead of to the engine.
     std::function<void(const ValueMap &)> onGroupChange = {};
+    // The creator's root carries the form's rules (processFormStyle) already: the form sets
+    // none of its own, so that no widget is matched against them twice.
+    bool hostStyled = false;
 };
 
 // The lock of an ordinary step: it is validated, or a step before it is not.

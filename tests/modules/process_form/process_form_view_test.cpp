@@ -9,6 +9,7 @@
 #include "components/shared/tiles.h"
 #include "modules/app/feature_views.h"
 #include "modules/process_form/element_views.h"
+#include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_page.h"
 #include "modules/process_form/process_form_view.h"
 #include "modules/process_form/process_layout.h"
@@ -17,6 +18,7 @@
 #include "storages/process_boxes.h"
 #include "support/form_fixture.h"
 #include "support/test_paths.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -284,6 +286,81 @@ TEST_F(ProcessFormViewTest, AClosedPageDeliversWhatItsFormHoldsBack)
     page.reset(); // within the text's delay
     settle();
     EXPECT_EQ(rawData().value("7"), Value("en partant"));
+}
+
+namespace {
+
+// How often each widget was styled: a widget hears once of the style it is made under; each
+// further time it was matched against every rule again.
+class StyleCounter final : public QObject
+{
+public:
+    StyleCounter() { qApp->installEventFilter(this); }
+    ~StyleCounter() override { qApp->removeEventFilter(this); }
+    int times(QObject *widget) const { return m_times.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++m_times[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject *, int> m_times;
+};
+
+} // namespace
+
+// In the window it shows in, the page styles each widget of its form once: built apart and moved
+// in, every one was styled again under the window's rules. The form's own rules reach its labels
+// from the page as they do when the form is shown on its own.
+TEST_F(ProcessFormViewTest, APageStylesEachWidgetOfItsFormOnceAndKeepsTheFormsLook)
+{
+    QWidget window;
+    applyTheme(window, theme());
+    window.resize(390, 900);
+    window.show();
+    StyleCounter counter;
+    auto *page = new ProcessFormPage(ProcessFormPageServices{{*bloc, auth, nullptr}, navigator},
+                                     700, &window);
+    page->resize(window.size());
+    page->show();
+    turn();
+    QStringList again;
+    const QList<QWidget *> built = page->form()->findChildren<QWidget *>();
+    ASSERT_FALSE(built.isEmpty());
+    const auto ownRules = [&](QWidget *w) {
+        for (; w != page->form(); w = w->parentWidget()) {
+            if (qobject_cast<SignaturePickerView *>(w))
+                return true;
+        }
+        return false;
+    };
+    for (QWidget *w : built) {
+        // The signature chooser sets rules of its own once its parts are made.
+        if (counter.times(w) > 1 && !ownRules(w))
+            again.append(QString::fromLatin1(w->metaObject()->className()));
+    }
+    EXPECT_TRUE(again.isEmpty()) << again.size() << ": " << again.join(u", ").toStdString();
+
+    open().show();
+    turn();
+    const ProcessFormLook &look = processFormLook();
+    const struct
+    {
+        const char *host;
+        ProcessFormView *form;
+    } hosts[] = {{"the page", page->form()}, {"the form alone", form.get()}};
+    for (const auto &h : hosts) {
+        SCOPED_TRACE(h.host);
+        auto *label = qobject_cast<LabelView *>(h.form->viewFor(QStringLiteral("13")));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->line(), nullptr);
+        EXPECT_EQ(label->line()->palette().color(QPalette::WindowText), look.labelLine);
+        EXPECT_EQ(label->line()->font().pixelSize(), look.labelLineFontSize);
+    }
 }
 
 TEST_F(ProcessFormViewTest, NumbersAreStoredWithAPointAndNormalisedOnATapOutsideOrLeavingIt)
