@@ -36,6 +36,9 @@ class Toolbar;
 QList<EquipmentNode> registryNodes(const QList<Equipment> &list,
                                    const std::optional<QString> &search, bool rfid,
                                    const RecordGetterPtr &recordGetter, int limit = 300);
+QList<EquipmentNode> registryNodes(QList<Equipment> &&list, const std::optional<QString> &search,
+                                   bool rfid, const RecordGetterPtr &recordGetter, int limit = 300)
+        = delete;
 
 class EquipmentView final : public QWidget
 {
