@@ -1,19 +1,40 @@
 // equipment_tree_bench [benchmark flags]
 //
-// The equipment tree of a whole site, 20,000 equipment five levels deep: building the tree and
-// a search over it (the registry's search), each against a plain loop in the same run. The
-// build's peer copies every equipment once into a flat list of nodes (the least any tree of
-// them costs); the search's peer folds every name and serial number and tests the query terms,
-// as a hand-written filter over the same texts would. It prints the ratios of CPU time (the
-// goal is within 2x) and the resident memory the built tree holds.
+// The registry's tree of a whole site, 20,000 equipment five levels deep, on the registry's own
+// path, each against a plain QStandardItemModel tree of the same names in the same run:
+// - build: the registry's nodes (registryNodes without a search) put in its tree model, against
+//   the plain tree made from the list by parent id; then the same with a 390 by 800 tree view
+//   opened as the registry opens it and painted once, against the plain tree in a view;
+// - search: the registry's search as a typed search runs it (the tree built again from the list,
+//   filtered, put in its model), against a recursive QSortFilterProxyModel over the plain tree
+//   that folds the same texts, every kept row walked.
+// The plain tree takes the list's order, which for this site is the sibling order, so it sorts
+// nothing. It prints the ratios of CPU and wall time (goal: build within 2x, search within
+// 1.5x) and the heap each side holds (goal: within 2x). Run it pinned to one CPU (taskset -c 0).
 
 #include "blocs/equipment/equipment_tree.h"
 #include "core/utils/utilities.h"
+#include "modules/equipment/equipment_tree_model.h"
+#include "modules/equipment/equipment_view.h"
 #include "ratio_reporter.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <QImage>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTreeView>
 
-#include <unistd.h>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count; its allocator is not the C library's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace tarvik;
 using tarvik::bench::RatioReporter;
@@ -69,102 +90,230 @@ const QList<Equipment> &site()
 
 const QString kQuery = QStringLiteral("pompe 12");
 
-long residentKb()
+// The text the registry searches when the company names no record: the name.
+class NameRecord final : public IRecordGetter
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+public:
+    QString getStringOf(const Equipment &equipment) const override { return equipment.name; }
+};
+
+const RecordGetterPtr &byName()
+{
+    static const RecordGetterPtr getter = std::make_shared<NameRecord>();
+    return getter;
 }
 
-void BM_BuildTree(benchmark::State &state)
+// The registry's rebuild: its nodes for the search, in its model.
+void registryRebuild(EquipmentTreeModel &model, const std::optional<QString> &search)
+{
+    const QList<EquipmentNode> nodes = registryNodes(site(), search, false, byName());
+    model.setNodes(nodes);
+}
+
+// What a plain program does: one item per equipment, hung under its parent by id.
+void plainBuild(QStandardItemModel &model)
 {
     const QList<Equipment> &list = site();
+    std::vector<QStandardItem *> items;
+    items.reserve(static_cast<size_t>(list.size()));
+    QHash<qint64, QStandardItem *> byId;
+    byId.reserve(list.size());
+    for (const Equipment &e : list) {
+        items.push_back(new QStandardItem(e.name));
+        byId.insert(e.id, items.back());
+    }
+    QList<QStandardItem *> roots;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QStandardItem *item = items[static_cast<size_t>(i)];
+        const std::optional<qint64> parentId = list[i].parentId;
+        if (!parentId) {
+            roots.append(item);
+        } else if (QStandardItem *parent = byId.value(*parentId)) {
+            parent->appendRow(item);
+        } else {
+            delete item;
+        }
+    }
+    for (QStandardItem *root : roots)
+        model.appendRow(root);
+}
+
+// A plain tree search: every word of the search, accents and case aside, in the row's text;
+// the rows leading to a kept one are kept too.
+class PlainSearch final : public QSortFilterProxyModel
+{
+public:
+    void setSearch(const QString &search)
+    {
+        m_terms = removeAccents(search).split(u' ');
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const QString text = removeAccents(sourceModel()->index(row, 0, parent).data().toString());
+        for (const QString &term : m_terms) {
+            if (!text.contains(term))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QStringList m_terms;
+};
+
+int walk(const QAbstractItemModel &model, const QModelIndex &parent)
+{
+    int rows = 0;
+    for (int r = 0; r < model.rowCount(parent); ++r)
+        rows += 1 + walk(model, model.index(r, 0, parent));
+    return rows;
+}
+
+void BM_RegistryBuild(benchmark::State &state)
+{
     for (auto _ : state) {
-        QList<EquipmentNode> roots = buildTree(list);
-        benchmark::DoNotOptimize(roots);
+        EquipmentTreeModel model;
+        registryRebuild(model, std::nullopt);
+        benchmark::DoNotOptimize(model.nodeCount());
     }
 }
 
-void BM_CopyIntoFlatNodes(benchmark::State &state)
+void BM_PlainBuild(benchmark::State &state)
 {
-    const QList<Equipment> &list = site();
     for (auto _ : state) {
-        QList<EquipmentNode> nodes;
-        nodes.reserve(list.size());
-        for (const Equipment &e : list)
-            nodes.append(genNode(e, false, 0));
-        benchmark::DoNotOptimize(nodes);
+        QStandardItemModel model;
+        plainBuild(model);
+        benchmark::DoNotOptimize(model.rowCount());
     }
 }
 
-void BM_SearchTree(benchmark::State &state)
+void BM_RegistryBuildAndPaint(benchmark::State &state)
 {
-    const QList<Equipment> &list = site();
-    qsizetype shown = 0;
+    QImage image(390, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const QList<Equipment> found = searchTree(list, kQuery);
-        shown = found.size();
-        benchmark::DoNotOptimize(found);
+        EquipmentTreeModel model;
+        registryRebuild(model, std::nullopt);
+        QTreeView view;
+        view.setHeaderHidden(true);
+        view.setUniformRowHeights(true);
+        view.setModel(&model);
+        for (const QModelIndex &index : model.expandedIndexes())
+            view.expand(index);
+        view.resize(390, 800);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+
+void BM_PlainBuildAndPaint(benchmark::State &state)
+{
+    QImage image(390, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QStandardItemModel model;
+        plainBuild(model);
+        QTreeView view;
+        view.setHeaderHidden(true);
+        view.setUniformRowHeights(true);
+        view.setModel(&model);
+        view.resize(390, 800);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+
+void BM_RegistrySearch(benchmark::State &state)
+{
+    EquipmentTreeModel model;
+    for (auto _ : state) {
+        registryRebuild(model, kQuery);
+        benchmark::DoNotOptimize(model.nodeCount());
+    }
+    state.counters["shown"] = double(model.nodeCount());
+}
+
+void BM_PlainSearch(benchmark::State &state)
+{
+    QStandardItemModel model;
+    plainBuild(model);
+    PlainSearch proxy;
+    proxy.setRecursiveFilteringEnabled(true);
+    proxy.setSourceModel(&model);
+    int shown = 0;
+    for (auto _ : state) {
+        proxy.setSearch(kQuery);
+        shown = walk(proxy, {});
+        benchmark::DoNotOptimize(shown);
     }
     state.counters["shown"] = double(shown);
 }
 
-void BM_PlainTextLoop(benchmark::State &state)
+// The heap the program holds, in bytes. Unlike the resident size it does not depend on which
+// structure is measured first: the second would reuse the pages that the first freed.
+std::size_t heapInUse()
 {
-    const QList<Equipment> &list = site();
-    const QStringList terms = removeAccents(kQuery).split(u' ');
-    qsizetype hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const Equipment &e : list) {
-            const QString name = removeAccents(e.name);
-            const QString serial = removeAccents(e.general->serial.value_or(QString()));
-            const auto all = [&terms](const QString &text) {
-                for (const QString &t : terms) {
-                    if (!text.contains(t))
-                        return false;
-                }
-                return true;
-            };
-            if (all(name) || all(serial))
-                ++hits;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hits"] = double(hits);
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+long kilobytes(std::size_t before, std::size_t after)
+{
+    return after > before ? long((after - before) / 1024) : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyIntoFlatNodes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTextLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistryBuildAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBuildAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistrySearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const long before = residentKb();
     site();
-    const long withList = residentKb();
+    long nodes = 0;
+    long model = 0;
+    long plain = 0;
     {
-        const QList<EquipmentNode> roots = buildTree(site());
-        const long withTree = residentKb();
-        std::printf("resident memory: list of %lld equipment %ld kB, the built tree %ld kB more\n",
-                    static_cast<long long>(site().size()), withList - before, withTree - withList);
+        const std::size_t before = heapInUse();
+        const QList<EquipmentNode> built = registryNodes(site(), std::nullopt, false, byName());
+        const std::size_t withNodes = heapInUse();
+        EquipmentTreeModel registry;
+        registry.setNodes(built);
+        nodes = kilobytes(before, withNodes);
+        model = kilobytes(withNodes, heapInUse());
     }
+    {
+        const std::size_t before = heapInUse();
+        QStandardItemModel tree;
+        plainBuild(tree);
+        plain = kilobytes(before, heapInUse());
+    }
+    // Both share their names with the list they were made from; what is counted is what they
+    // hold beyond it.
+    std::printf("heap held for %lld equipment: the registry's nodes %ld kB and its model %ld kB "
+                "(%ld kB in all); a plain item model of the same names %ld kB\n",
+                static_cast<long long>(site().size()), nodes, model, nodes + model, plain);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU time, ratio against its peer (goal: within 2x)\n");
-    std::printf("  build the tree / copy into flat nodes : %6.2f\n",
-                reporter.cpuRatio("BM_BuildTree", "BM_CopyIntoFlatNodes"));
-    std::printf("  search the tree / plain text loop     : %6.2f\n",
-                reporter.cpuRatio("BM_SearchTree", "BM_PlainTextLoop"));
+    std::printf("\nRatio against the plain tree             CPU    wall\n");
+    const auto line = [&reporter](const char *what, const char *a, const char *b) {
+        std::printf("  %-38s %6.2f %6.2f\n", what, reporter.cpuRatio(a, b), reporter.ratio(a, b));
+    };
+    line("build (goal: within 2x)", "BM_RegistryBuild", "BM_PlainBuild");
+    line("build and first paint", "BM_RegistryBuildAndPaint", "BM_PlainBuildAndPaint");
+    line("search (goal: within 1.5x)", "BM_RegistrySearch", "BM_PlainSearch");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "blocs/equipment/equipment_tree.h"
 
+#include "blocs/equipment/equipment_log.h"
 #include "core/utils/utilities.h"
 #include "core/value_ids.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvik {
 
@@ -22,36 +24,167 @@ QSet<qint64> idSet(const ValueMap &filter, const char *key)
     return ids;
 }
 
-QList<Equipment> sortedSiblings(QList<Equipment> list)
+// Sibling order over positions in the list; the lower-cased names are made once, when needed.
+class SiblingOrder
 {
-    std::stable_sort(list.begin(), list.end(), equipmentSiblingLess);
-    return list;
-}
+public:
+    explicit SiblingOrder(const QList<Equipment> &list)
+        : m_list(list), m_lower(static_cast<size_t>(list.size())),
+          m_lowered(static_cast<size_t>(list.size()), false)
+    { }
 
-// `onPath` holds the ids from the root down to here: an equipment met again below itself
-// (duplicate ids that cycle) is not expanded a second time.
-void buildChildren(EquipmentNode &node, const QList<Equipment> &children,
-                   const QHash<qint64, QList<Equipment>> &groups, qint64 depth,
-                   QSet<qint64> &onPath)
-{
-    node.children.reserve(children.size());
-    for (const Equipment &child : children) {
-        const auto group = groups.constFind(child.id);
-        const bool hasChildren = group != groups.cend() && !group->isEmpty();
-        EquipmentNode childNode = genNode(child, hasChildren, depth + 1);
-        if (hasChildren && !onPath.contains(child.id)) {
-            onPath.insert(child.id);
-            buildChildren(childNode, sortedSiblings(*group), groups, depth + 1, onPath);
-            onPath.remove(child.id);
-        }
-        node.children.append(std::move(childNode));
+    bool operator()(int a, int b)
+    {
+        const qint64 ia = m_list[a].idx.value_or(0);
+        const qint64 ib = m_list[b].idx.value_or(0);
+        if (ia != ib)
+            return ia < ib;
+        return lower(a) < lower(b);
     }
+
+    void sort(QList<int> &positions)
+    {
+        std::stable_sort(positions.begin(), positions.end(),
+                         [this](int a, int b) { return (*this)(a, b); });
+    }
+
+private:
+    const QString &lower(int i)
+    {
+        const auto at = static_cast<size_t>(i);
+        if (!m_lowered[at]) {
+            m_lower[at] = m_list[i].name.toLower();
+            m_lowered[at] = true;
+        }
+        return m_lower[at];
+    }
+
+    const QList<Equipment> &m_list;
+    std::vector<QString> m_lower;
+    std::vector<bool> m_lowered;
+};
+
+// Builds the nodes below the roots with a stack of its own, so a deep chain costs no call
+// frames. `onPath` holds the ids from the root down to the node being filled: an equipment met
+// again below itself (duplicate ids that cycle) is shown but not expanded a second time. Items
+// in `cut` are roots of their own and are skipped where their parent lists them.
+class TreeBuilder
+{
+public:
+    TreeBuilder(const QList<Equipment> &list, const QHash<qint64, QList<int>> &groups,
+                const std::vector<bool> &cut, std::vector<bool> &reached)
+        : m_list(list), m_groups(groups), m_cut(cut), m_reached(reached)
+    { }
+
+    EquipmentNode build(int root)
+    {
+        EquipmentNode top = node(root, 0);
+        const QList<int> *kids = expandable(top);
+        if (!kids)
+            return top;
+        struct Frame
+        {
+            EquipmentNode *node;
+            const QList<int> *kids;
+            qsizetype next;
+        };
+        std::vector<Frame> stack{{&top, kids, 0}};
+        m_onPath.insert(top.item->id);
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            if (frame.next == frame.kids->size()) {
+                m_onPath.remove(frame.node->item->id);
+                stack.pop_back();
+                continue;
+            }
+            const int at = frame.kids->at(frame.next++);
+            if (m_cut[static_cast<size_t>(at)])
+                continue;
+            EquipmentNode *parent = frame.node;
+            // Reserved to the group's size: appending never moves the nodes the stack points to.
+            parent->children.append(node(at, parent->level + 1));
+            EquipmentNode *child = &parent->children.last();
+            if (m_onPath.contains(child->item->id))
+                continue;
+            if (const QList<int> *below = expandable(*child)) {
+                m_onPath.insert(child->item->id);
+                stack.push_back({child, below, 0});
+            }
+        }
+        return top;
+    }
+
+private:
+    EquipmentNode node(int at, qint64 level)
+    {
+        m_reached[static_cast<size_t>(at)] = true;
+        const Equipment &e = m_list[at];
+        const auto group = m_groups.constFind(e.id);
+        return genNode(e, group != m_groups.cend() && !group->isEmpty(), level);
+    }
+
+    // The children to build under `node`, their room reserved; null when it has none.
+    const QList<int> *expandable(EquipmentNode &node) const
+    {
+        if (!node.parent)
+            return nullptr;
+        const QList<int> &kids = *m_groups.constFind(node.item->id);
+        node.children.reserve(kids.size());
+        return &kids;
+    }
+
+    const QList<Equipment> &m_list;
+    const QHash<qint64, QList<int>> &m_groups;
+    const std::vector<bool> &m_cut;
+    std::vector<bool> &m_reached;
+    QSet<qint64> m_onPath;
+};
+
+// The positions, among those not `reached`, where a chain of parents closes on itself: for each
+// cycle its first member in the list. Chains that end at a missing parent give none.
+QList<int> cycleCuts(const QList<Equipment> &list, const std::vector<bool> &reached)
+{
+    // Only unreached equipment can be in an unreached cycle: a reached id expands its children.
+    QHash<qint64, int> byId;
+    for (int i = 0; i < list.size(); ++i) {
+        if (!reached[static_cast<size_t>(i)])
+            byId.insert(list[i].id, i);
+    }
+    // 0: not walked yet; w + 1: met on walk w; -1: walked before, settled.
+    std::vector<int> mark(static_cast<size_t>(list.size()), 0);
+    QList<int> cuts;
+    for (int start = 0; start < list.size(); ++start) {
+        if (reached[static_cast<size_t>(start)] || mark[static_cast<size_t>(start)] != 0)
+            continue;
+        QList<int> walk;
+        int at = start;
+        for (;;) {
+            mark[static_cast<size_t>(at)] = start + 1;
+            walk.append(at);
+            const std::optional<qint64> parentId = list[at].parentId;
+            const auto parent = parentId ? byId.constFind(*parentId) : byId.cend();
+            if (parent == byId.cend())
+                break; // a missing parent
+            const int next = *parent;
+            if (mark[static_cast<size_t>(next)] == start + 1) {
+                const qsizetype from = walk.indexOf(next);
+                cuts.append(*std::min_element(walk.cbegin() + from, walk.cend()));
+                break;
+            }
+            if (mark[static_cast<size_t>(next)] != 0)
+                break; // joins a walk already settled
+            at = next;
+        }
+        for (int w : walk)
+            mark[static_cast<size_t>(w)] = -1;
+    }
+    return cuts;
 }
 
 EquipmentNode withLevel(const EquipmentNode &node, qint64 level)
 {
     EquipmentNode copy = node;
-    copy.data.level = level;
+    copy.level = level;
     return copy;
 }
 
@@ -59,7 +192,7 @@ void collectFiltered(const QList<EquipmentNode> &nodes, const QSet<qint64> &filt
                      QList<EquipmentNode> &kept)
 {
     for (const EquipmentNode &node : nodes) {
-        if (filterIds.contains(node.data.id)) {
+        if (filterIds.contains(node.id())) {
             EquipmentNode copy = withLevel(node, 0);
             copy.children = updateChildrenLevel(node.children, 1);
             kept.append(std::move(copy));
@@ -105,12 +238,13 @@ bool equipmentSiblingLess(const Equipment &a, const Equipment &b)
     return a.name.toLower() < b.name.toLower();
 }
 
-QHash<qint64, QList<Equipment>> groupChildren(const QList<Equipment> &list)
+QHash<qint64, QList<int>> groupChildren(const QList<Equipment> &list)
 {
-    QHash<qint64, QList<Equipment>> groups;
-    groups.reserve(list.size());
-    for (const Equipment &e : list)
-        groups[e.parentId.value_or(-1)].append(e);
+    QHash<qint64, QList<int>> groups;
+    for (int i = 0; i < list.size(); ++i) {
+        if (const std::optional<qint64> parentId = list[i].parentId)
+            groups[*parentId].append(i);
+    }
     return groups;
 }
 
@@ -123,11 +257,36 @@ QHash<qint64, Equipment> groupData(const QList<Equipment> &list)
     return byId;
 }
 
+EquipmentNode::~EquipmentNode()
+{
+    if (children.isEmpty())
+        return;
+    // Each list is emptied of its grandchildren before it goes, so no destructor recurses.
+    std::vector<QList<EquipmentNode>> pending;
+    pending.push_back(std::move(children));
+    while (!pending.empty()) {
+        QList<EquipmentNode> level = std::move(pending.back());
+        pending.pop_back();
+        if (!level.isDetached())
+            continue; // shared: only a reference goes
+        for (EquipmentNode &node : level) {
+            if (!node.children.isEmpty())
+                pending.push_back(std::move(node.children));
+        }
+    }
+}
+
+const QString &EquipmentNode::label() const
+{
+    static const QString none;
+    return item ? item->name : none;
+}
+
 EquipmentNode genNode(const Equipment &equipment, bool hasChildren, qint64 level)
 {
     EquipmentNode node;
-    node.data = equipment;
-    node.data.level = level;
+    node.item = &equipment;
+    node.level = level;
     node.parent = hasChildren;
     node.expanded = equipment.expanded.value_or(false);
     return node;
@@ -135,26 +294,43 @@ EquipmentNode genNode(const Equipment &equipment, bool hasChildren, qint64 level
 
 QList<EquipmentNode> buildTree(const QList<Equipment> &list, const std::optional<ValueMap> &filter)
 {
-    QList<Equipment> roots;
-    for (const Equipment &e : list) {
-        if (!e.parentId)
-            roots.append(e);
+    SiblingOrder order(list);
+    QHash<qint64, QList<int>> groups = groupChildren(list);
+    for (QList<int> &group : groups)
+        order.sort(group);
+    QList<int> roots;
+    for (int i = 0; i < list.size(); ++i) {
+        if (!list[i].parentId)
+            roots.append(i);
     }
-    roots = sortedSiblings(std::move(roots));
-    const QHash<qint64, QList<Equipment>> groups = groupChildren(list);
+    order.sort(roots);
+
+    std::vector<bool> cut(static_cast<size_t>(list.size()), false);
+    std::vector<bool> reached(static_cast<size_t>(list.size()), false);
+    TreeBuilder builder(list, groups, cut, reached);
     QList<EquipmentNode> nodes;
     nodes.reserve(roots.size());
-    QSet<qint64> onPath;
-    for (const Equipment &root : roots) {
-        const auto group = groups.constFind(root.id);
-        const bool hasChildren = group != groups.cend() && !group->isEmpty();
-        EquipmentNode node = genNode(root, hasChildren, 0);
-        if (hasChildren) {
-            onPath.insert(root.id);
-            buildChildren(node, sortedSiblings(*group), groups, 0, onPath);
-            onPath.remove(root.id);
+    for (int root : roots)
+        nodes.append(builder.build(root));
+
+    if (std::find(reached.cbegin(), reached.cend(), false) != reached.cend()) {
+        const QList<int> cuts = cycleCuts(list, reached);
+        if (!cuts.isEmpty()) {
+            QList<qint64> cutIds;
+            for (int at : cuts) {
+                cut[static_cast<size_t>(at)] = true;
+                cutIds.append(list[at].id);
+            }
+            qCWarning(lcLogicEquipment).noquote()
+                    << "equipment whose parents cycle, shown at the root:" << cutIds;
+            for (int at : cuts)
+                nodes.append(builder.build(at));
+            std::stable_sort(nodes.begin(), nodes.end(),
+                             [&order, &list](const EquipmentNode &a, const EquipmentNode &b) {
+                                 return order(int(a.item - list.constData()),
+                                              int(b.item - list.constData()));
+                             });
         }
-        nodes.append(std::move(node));
     }
     if (!filter)
         return nodes;
@@ -169,7 +345,7 @@ QList<EquipmentNode> filterNodes(const QList<EquipmentNode> &nodes, const ValueM
     collectFiltered(nodes, filterIds, kept);
     QList<EquipmentNode> out;
     for (const EquipmentNode &node : kept) {
-        if (!valueIds.contains(node.data.id) && !node.children.isEmpty())
+        if (!valueIds.contains(node.id()) && !node.children.isEmpty())
             out.append(updateChildrenLevel(node.children, 0));
         else
             out.append(node);
@@ -379,7 +555,7 @@ EquipmentTreeFilter::EquipmentTreeFilter(QString search, EquipmentRecordText rec
 std::optional<EquipmentNode> EquipmentTreeFilter::filter(const EquipmentNode &node, int level)
 {
     return filterNode(
-            node, [](const EquipmentNode &n) { return &n.data; }, level);
+            node, [](const EquipmentNode &n) { return n.item; }, level);
 }
 
 bool EquipmentTreeFilter::matchRecord(const Equipment *equipment) const

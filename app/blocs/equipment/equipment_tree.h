@@ -5,7 +5,8 @@
 // test of two lists. Plain functions over values; the tree views map the nodes to their own.
 //
 // Parent links come from the server and may be wrong: an equipment whose parent is missing is
-// left out, and every walk remembers where it has been, so parents that cycle end the walk.
+// left out, equipment whose parents cycle are shown from the root (the cycle cut at the first of
+// them in the list), and every walk remembers where it has been, so parents that cycle end it.
 
 #include "blocs/equipment/equipment_record_getters.h"
 #include "models/equipment/equipment.h"
@@ -19,33 +20,48 @@
 
 namespace tarvik {
 
+// A node points into the list it was built from: that list must outlive it, unchanged.
 struct EquipmentNode
 {
-    // A copy whose `level` is the node's depth.
-    Equipment data;
+    // Null for a node that stands for no equipment (a search's common root).
+    const Equipment *item = nullptr;
+    qint64 level = 0; // the node's depth
     QList<EquipmentNode> children;
     // The equipment has children in the list (even when a filter left none here).
     bool parent = false;
     bool expanded = false;
 
-    QString key() const { return QString::number(data.id); }
-    const QString &label() const { return data.name; }
-    bool completed() const { return data.completed.value_or(false); }
+    EquipmentNode() = default;
+    EquipmentNode(const EquipmentNode &) = default;
+    EquipmentNode(EquipmentNode &&) noexcept = default;
+    EquipmentNode &operator=(const EquipmentNode &) = default;
+    EquipmentNode &operator=(EquipmentNode &&) noexcept = default;
+    // Frees deep trees without one call frame per level.
+    ~EquipmentNode();
+
+    qint64 id() const { return item ? item->id : 0; }
+    QString key() const { return QString::number(id()); }
+    const QString &label() const;
+    bool completed() const { return item && item->completed.value_or(false); }
 };
 
 // Sibling order: ascending `idx` (none counts as 0), then the lower-cased names.
 bool equipmentSiblingLess(const Equipment &a, const Equipment &b);
 
-// By parent id (-1 for the roots), in list order.
-QHash<qint64, QList<Equipment>> groupChildren(const QList<Equipment> &list);
+// The positions in `list` by parent id, in list order; the roots (no parent id) are left out.
+QHash<qint64, QList<int>> groupChildren(const QList<Equipment> &list);
 // By id; a later duplicate wins.
 QHash<qint64, Equipment> groupData(const QList<Equipment> &list);
 
 EquipmentNode genNode(const Equipment &equipment, bool hasChildren, qint64 level);
 
-// "filterIds" and "valueIds": lists of ids; anything else counts as an empty list.
+// "filterIds" and "valueIds": lists of ids; anything else counts as an empty list. The nodes
+// point into `list`, so a temporary list is refused.
 QList<EquipmentNode> buildTree(const QList<Equipment> &list,
                                const std::optional<ValueMap> &filter = std::nullopt);
+QList<EquipmentNode> buildTree(QList<Equipment> &&list,
+                               const std::optional<ValueMap> &filter = std::nullopt)
+        = delete;
 QList<EquipmentNode> filterNodes(const QList<EquipmentNode> &nodes, const ValueMap &filter);
 QList<EquipmentNode> updateChildrenLevel(const QList<EquipmentNode> &nodes, qint64 level);
 
@@ -85,7 +101,7 @@ public:
     // null when it stands for none.
     template<class N, class RecordOf>
     std::optional<N> filterNode(const N &node, const RecordOf &recordOf, int level = 0);
-    bool match(const EquipmentNode &node) const { return matchRecord(&node.data); }
+    bool match(const EquipmentNode &node) const { return matchRecord(node.item); }
     bool matchRecord(const Equipment *equipment) const;
     int limit() const { return m_limit; }
 

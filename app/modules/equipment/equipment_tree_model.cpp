@@ -11,14 +11,32 @@ EquipmentTreeModel::EquipmentTreeModel(QObject *parent) : QAbstractItemModel(par
 void EquipmentTreeModel::add(const EquipmentNode &node, int parent, int row)
 {
     const int at = static_cast<int>(m_items.size());
-    m_items.push_back(Item{node.data.id, node.label(), node.expanded, parent, row, {}});
+    m_items.push_back(Item{node.id(), node.label(), node.expanded, parent, row, {}});
     if (parent < 0)
         m_roots.push_back(at);
     else
         m_items[static_cast<size_t>(parent)].children.push_back(at);
-    int childRow = 0;
-    for (const EquipmentNode &child : node.children)
-        add(child, at, childRow++);
+}
+
+void EquipmentTreeModel::addTree(const EquipmentNode &top, int row)
+{
+    // A stack of its own: a deep chain of equipment costs no call frames.
+    struct Pending
+    {
+        const EquipmentNode *node;
+        int parent;
+        int row;
+    };
+    std::vector<Pending> pending{{&top, -1, row}};
+    while (!pending.empty()) {
+        const Pending p = pending.back();
+        pending.pop_back();
+        const int at = static_cast<int>(m_items.size());
+        add(*p.node, p.parent, p.row);
+        // Children are taken in order, so each one's subtree follows it as before.
+        for (qsizetype i = p.node->children.size(); i-- > 0;)
+            pending.push_back({&p.node->children[i], at, int(i)});
+    }
 }
 
 void EquipmentTreeModel::setNodes(const QList<EquipmentNode> &nodes)
@@ -28,7 +46,7 @@ void EquipmentTreeModel::setNodes(const QList<EquipmentNode> &nodes)
     m_roots.clear();
     int row = 0;
     for (const EquipmentNode &node : nodes)
-        add(node, -1, row++);
+        addTree(node, row++);
     endResetModel();
 }
 

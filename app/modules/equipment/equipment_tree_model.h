@@ -47,6 +47,7 @@ private:
         std::vector<int> children;
     };
     void add(const EquipmentNode &node, int parent, int row);
+    void addTree(const EquipmentNode &top, int row);
 
     std::vector<Item> m_items;
     std::vector<int> m_roots;

@@ -40,8 +40,6 @@ QList<EquipmentNode> registryNodes(const QList<Equipment> &list,
     if (!search || search->isEmpty())
         return nodes;
     EquipmentNode root;
-    root.data.id = 0;
-    root.data.name = QStringLiteral("root");
     root.children = std::move(nodes);
     root.parent = true;
     EquipmentTreeFilter filter(*search, recordGetter, rfid, limit);

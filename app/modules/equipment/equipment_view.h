@@ -32,10 +32,13 @@ class Toolbar;
 
 // The nodes the registry shows for the search: the whole tree for none or an empty search,
 // else the branches leading to the matches (the first `limit` opened); empty when nothing
-// matches.
+// matches. The nodes point into `list`.
 QList<EquipmentNode> registryNodes(const QList<Equipment> &list,
                                    const std::optional<QString> &search, bool rfid,
                                    const RecordGetterPtr &recordGetter, int limit = 300);
+QList<EquipmentNode> registryNodes(QList<Equipment> &&list, const std::optional<QString> &search,
+                                   bool rfid, const RecordGetterPtr &recordGetter, int limit = 300)
+        = delete;
 
 class EquipmentView final : public QWidget
 {

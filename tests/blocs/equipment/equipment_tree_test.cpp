@@ -51,63 +51,85 @@ QList<Equipment> site()
 
 TEST(EquipmentTree, SiblingsComeByIdxThenByLowerCaseName)
 {
-    const QList<EquipmentNode> roots = buildTree(
-            {node(1, "Second", {}, 2), node(2, "First"), node(3, "beta", 2), node(4, "Alpha", 2)});
+    const QList<Equipment> list{node(1, "Second", {}, 2), node(2, "First"), node(3, "beta", 2),
+                                node(4, "Alpha", 2)};
+    const QList<EquipmentNode> roots = buildTree(list);
     EXPECT_EQ(labels(roots), (QStringList{"First", "Second"}));
     EXPECT_EQ(labels(roots[0].children), (QStringList{"Alpha", "beta"}));
     EXPECT_TRUE(roots[0].parent);
-    EXPECT_EQ(roots[0].children[0].data.level, 1);
+    EXPECT_EQ(roots[0].children[0].level, 1);
+    EXPECT_EQ(roots[0].children[0].item, &list[3]); // the node refers to its item
     EXPECT_FALSE(roots[1].parent);
 }
 
-TEST(EquipmentTree, EquipmentUnderAMissingOrCyclingParentIsLeftOut)
+TEST(EquipmentTree, EquipmentUnderAMissingParentIsLeftOut)
 {
-    QList<Equipment> list = site();
-    // 7 and 8 name each other: neither is a root nor reachable from one.
-    list.append(node(7, "Loop A", 8));
-    list.append(node(8, "Loop B", 7));
+    const QList<Equipment> list = site();
     const QList<EquipmentNode> roots = buildTree(list);
     ASSERT_EQ(labels(roots), QStringList{"Site"});
     EXPECT_EQ(labels(roots[0].children), (QStringList{"Hall", "Office"}));
 
     // A duplicate id whose copy is its own descendant is shown once, not expanded forever.
-    const QList<EquipmentNode> dup
-            = buildTree({node(1, "Root"), node(2, "A", 1), node(2, "A'", 2)});
+    const QList<Equipment> dupList{node(1, "Root"), node(2, "A", 1), node(2, "A'", 2)};
+    const QList<EquipmentNode> dup = buildTree(dupList);
+    ASSERT_EQ(dup.size(), 1);
     ASSERT_EQ(dup[0].children.size(), 1);
     ASSERT_EQ(dup[0].children[0].children.size(), 1);
     EXPECT_TRUE(dup[0].children[0].children[0].children.isEmpty());
 }
 
+TEST(EquipmentTree, EquipmentWhoseParentsCycleShowFromTheRoot)
+{
+    // 7 and 8 name each other, 9 hangs below them, 10 is its own parent with a child 11: each
+    // cycle is cut at its first member in the list, which comes among the roots in sibling order.
+    QList<Equipment> list = site();
+    list.append(node(8, "Loop B", 7));
+    list.append(node(7, "Loop A", 8));
+    list.append(node(9, "Below loop", 7));
+    list.append(node(10, "Self", 10, -1));
+    list.append(node(11, "Under self", 10));
+    const QList<EquipmentNode> roots = buildTree(list);
+    ASSERT_EQ(labels(roots), (QStringList{"Self", "Loop B", "Site"}));
+    EXPECT_EQ(labels(roots[0].children), QStringList{"Under self"});
+    EXPECT_EQ(labels(roots[1].children), QStringList{"Loop A"});
+    EXPECT_EQ(labels(roots[1].children[0].children), QStringList{"Below loop"});
+    EXPECT_EQ(roots[1].children[0].children[0].level, 2);
+    EXPECT_EQ(labels(roots[2].children), (QStringList{"Hall", "Office"}));
+}
+
 TEST(EquipmentTree, DeepTreesBuildAndWalkToTheRoot)
 {
+    constexpr qint64 kDepth = 10000;
     QList<Equipment> chain{node(0, "n0")};
-    for (qint64 i = 1; i < 500; ++i)
+    for (qint64 i = 1; i < kDepth; ++i)
         chain.append(node(i, QStringLiteral("n%1").arg(i), i - 1));
     const QList<EquipmentNode> roots = buildTree(chain);
     const EquipmentNode *deepest = &roots[0];
     while (!deepest->children.isEmpty())
         deepest = &deepest->children[0];
-    EXPECT_EQ(deepest->data.level, 499);
-    EXPECT_EQ(getTree(chain, 499).size(), 500);
-    EXPECT_EQ(searchTree(chain, "n499").size(), 500);
+    EXPECT_EQ(deepest->level, kDepth - 1);
+    EXPECT_EQ(deepest->label(), QStringLiteral("n%1").arg(kDepth - 1));
+    EXPECT_EQ(getTree(chain, kDepth - 1).size(), kDepth);
+    EXPECT_EQ(searchTree(chain, QStringLiteral("n%1").arg(kDepth - 1)).size(), kDepth);
 }
 
 TEST(EquipmentTree, TheFilterShowsTheSubtreesUnderItsRoots)
 {
-    const QList<EquipmentNode> all = buildTree(site());
+    const QList<Equipment> list = site();
+    const QList<EquipmentNode> all = buildTree(list);
     ValueMap filter{{"filterIds", ValueList{Value(qint64(2))}}, {"valueIds", ValueList()}};
     QList<EquipmentNode> shown = filterNodes(all, filter);
     ASSERT_EQ(labels(shown), QStringList{"Pompé 1"});
-    EXPECT_EQ(shown[0].data.level, 0);
-    EXPECT_EQ(shown[0].children[0].data.level, 1);
+    EXPECT_EQ(shown[0].level, 0);
+    EXPECT_EQ(shown[0].children[0].level, 1);
 
     filter.insert(MapKey("valueIds"), ValueList{Value(qint64(2))});
     shown = filterNodes(all, filter);
     ASSERT_EQ(labels(shown), QStringList{"Hall"});
-    EXPECT_EQ(shown[0].children[0].data.level, 1);
+    EXPECT_EQ(shown[0].children[0].level, 1);
 
     // A leaf root stays; a key that is not a list counts as empty.
-    EXPECT_EQ(labels(buildTree(site(),
+    EXPECT_EQ(labels(buildTree(list,
                                ValueMap{{"filterIds", ValueList{Value(qint64(5))}},
                                         {"valueIds", Value(QStringLiteral("x"))}})),
               QStringList{"Office"});

@@ -742,4 +742,28 @@ TEST_F(EquipmentRegistryTest, AnUnknownEquipmentShowsTheEmptyText)
     EXPECT_FALSE(qobject_cast<EquipmentDetailView *>(detail.get()));
 }
 
+// A chain of parents deeper than any call stack would hold frame by frame: the registry's
+// search and its tree model take it whole.
+TEST(EquipmentRegistryNodes, ADeepChainIsSearchedAndShown)
+{
+    class ByName final : public IRecordGetter
+    {
+    public:
+        QString getStringOf(const Equipment &equipment) const override { return equipment.name; }
+    };
+    constexpr qint64 kDepth = 10000;
+    QList<Equipment> chain{node(0, "n0")};
+    for (qint64 i = 1; i < kDepth; ++i)
+        chain.append(node(i, QStringLiteral("n%1").arg(i), i - 1));
+    const auto byName = std::make_shared<ByName>();
+    const QList<EquipmentNode> found
+            = registryNodes(chain, QStringLiteral("n%1").arg(kDepth - 1), false, byName);
+    EquipmentTreeModel model;
+    model.setNodes(found);
+    EXPECT_EQ(model.nodeCount(), kDepth);
+    const QModelIndex deepest = model.indexOfId(kDepth - 1);
+    ASSERT_TRUE(deepest.isValid());
+    EXPECT_EQ(model.data(model.parent(deepest)).toString(), QStringLiteral("n%1").arg(kDepth - 2));
+}
+
 } // namespace
