@@ -5,6 +5,7 @@
 #include "core/value_ids.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace tarvik {
@@ -139,6 +140,19 @@ private:
     std::vector<bool> &m_reached;
     QSet<qint64> m_onPath;
 };
+
+// The tree is rebuilt at each search keystroke: the same bad data is said once, not each time.
+void reportCycleOnce(const QList<qint64> &cutIds)
+{
+    static std::mutex guard;
+    static QList<qint64> lastReported;
+    const std::lock_guard lock(guard);
+    if (cutIds == lastReported)
+        return;
+    lastReported = cutIds;
+    qCWarning(lcLogicEquipment).noquote()
+            << "equipment whose parents cycle, shown at the root:" << cutIds;
+}
 
 // The positions, among those not `reached`, where a chain of parents closes on itself: for each
 // cycle its first member in the list. Chains that end at a missing parent give none.
@@ -321,8 +335,7 @@ QList<EquipmentNode> buildTree(const QList<Equipment> &list, const std::optional
                 cut[static_cast<size_t>(at)] = true;
                 cutIds.append(list[at].id);
             }
-            qCWarning(lcLogicEquipment).noquote()
-                    << "equipment whose parents cycle, shown at the root:" << cutIds;
+            reportCycleOnce(cutIds);
             for (int at : cuts)
                 nodes.append(builder.build(at));
             std::stable_sort(nodes.begin(), nodes.end(),

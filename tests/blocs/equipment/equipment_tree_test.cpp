@@ -4,6 +4,7 @@
 #include "blocs/equipment/equipment_tree.h"
 
 #include "equipment_fixture.h"
+#include "support/log_capture.h"
 
 using namespace tarvik;
 using tarvik::testing::node;
@@ -95,6 +96,24 @@ TEST(EquipmentTree, EquipmentWhoseParentsCycleShowFromTheRoot)
     EXPECT_EQ(labels(roots[1].children[0].children), QStringList{"Below loop"});
     EXPECT_EQ(roots[1].children[0].children[0].level, 2);
     EXPECT_EQ(labels(roots[2].children), (QStringList{"Hall", "Office"}));
+}
+
+TEST(EquipmentTree, ACycleIsSaidOnceAcrossRebuildsAndAgainWhenItChanges)
+{
+    // The registry rebuilds at every search keystroke.
+    tarvik::testing::LogCapture log;
+    QList<Equipment> list = site();
+    list.append(node(41, "Loop A", 42));
+    list.append(node(42, "Loop B", 41));
+    const auto cycleLines = [&log] {
+        return log.messages("tarvik.logic.equipment").filter(QStringLiteral("cycle")).size();
+    };
+    for (int i = 0; i < 3; ++i)
+        (void)buildTree(list);
+    EXPECT_EQ(cycleLines(), 1);
+    list.append(node(43, "Self", 43, -1));
+    (void)buildTree(list);
+    EXPECT_EQ(cycleLines(), 2);
 }
 
 TEST(EquipmentTree, DeepTreesBuildAndWalkToTheRoot)
