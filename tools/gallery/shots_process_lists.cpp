@@ -90,11 +90,22 @@ QList<Process> boardProcesses()
     return buildProcessTree(out);
 }
 
+std::unique_ptr<Store> openBoardStore(const QTemporaryDir &dir)
+{
+    auto store = std::make_unique<Store>();
+    store->setHomePath(dir.path());
+    registerStoreAdapters(store->codec());
+    for (const BoxLayoutEntry &entry : storeBoxes())
+        store->openBox(entry.name, entry.kind);
+    return store;
+}
+
 struct Board
 {
     QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<ScopedBoxStore> scoped;
+    // Before the holders: their boxes take the store that is in force when they are made.
+    std::unique_ptr<Store> store = openBoardStore(dir);
+    std::unique_ptr<ScopedBoxStore> scoped = std::make_unique<ScopedBoxStore>(*store);
     SystemClock clock;
     // Nothing answers there: the list's own requests take the offline path at once.
     ApiClient client;
@@ -117,12 +128,6 @@ struct Board
                      {},
                      {}});
         client.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
-        store = std::make_unique<Store>();
-        store->setHomePath(dir.path());
-        registerStoreAdapters(store->codec());
-        for (const BoxLayoutEntry &entry : storeBoxes())
-            store->openBox(entry.name, entry.kind);
-        scoped = std::make_unique<ScopedBoxStore>(*store);
         pages.emitState(PageState{{Page::fromJson(parseJson(QByteArray(kPage)).toMap())},
                                   StatusEnum::success});
         Rights all;

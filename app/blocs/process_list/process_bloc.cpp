@@ -148,23 +148,29 @@ QCoro::Task<void> ProcessBloc::onGet(const ProcessGetEvent &event)
             emitState(failedLoad(event));
             co_return;
         }
-        QList<Process> stored;
-        if (event.workflowIds) {
-            for (const Process &p : m_box.getProcessList())
-                if (event.workflowIds->contains(p.workflow.id))
-                    stored.append(p);
+        // Thrown from here, the failure would escape this handler and leave the list loading.
+        try {
+            QList<Process> stored;
+            if (event.workflowIds) {
+                for (const Process &p : m_box.getProcessList())
+                    if (event.workflowIds->contains(p.workflow.id))
+                        stored.append(p);
+            }
+            const std::optional<qint64> orderPage = event.pageId ? event.pageId : state().pageId;
+            orderProcesses(m_pages, stored, orderPage);
+            const QList<Process> first = buildProcessTree(std::move(stored));
+            const QList<Process> second = buildProcessTree(first);
+            emitState(state().copyWith({.data = second,
+                                        .softwareId = event.softwareId,
+                                        .pageId = orderPage,
+                                        .workflowId = event.workflowId,
+                                        .status = StatusEnum::error,
+                                        .totalPage = 0,
+                                        .offset = countRoots(first)}));
+        } catch (const std::exception &stored) {
+            qCWarning(lcData) << "Stored processes not read offline:" << stored.what();
+            emitState(failedLoad(event));
         }
-        const std::optional<qint64> orderPage = event.pageId ? event.pageId : state().pageId;
-        orderProcesses(m_pages, stored, orderPage);
-        const QList<Process> first = buildProcessTree(std::move(stored));
-        const QList<Process> second = buildProcessTree(first);
-        emitState(state().copyWith({.data = second,
-                                    .softwareId = event.softwareId,
-                                    .pageId = orderPage,
-                                    .workflowId = event.workflowId,
-                                    .status = StatusEnum::error,
-                                    .totalPage = 0,
-                                    .offset = countRoots(first)}));
     } catch (const std::exception &e) {
         if (serial != m_getSerial)
             co_return;

@@ -203,6 +203,18 @@ TEST_F(ProcessBlocTest, WithoutNetworkTheStoredProcessesOfThePagesWorkflowsShowA
     EXPECT_TRUE(bloc->state().data.isEmpty());
 }
 
+TEST_F(ProcessBlocTest, StoredProcessesThatCannotBeReadOfflineEndInAFailureNotInLoading)
+{
+    runSync(processBox->addAll({stored(1, 7), stored(2, 7)}));
+    goOffline();
+    // The pages' box, which orders the stored copy, is closed under the holder.
+    const auto held = store->lockBox(QStringLiteral("page"));
+    StatusLog log(*bloc);
+    load(pageEvent(12));
+    EXPECT_EQ(log.statuses, (QList<StatusEnum>{StatusEnum::loading, StatusEnum::error}));
+    EXPECT_TRUE(bloc->state().data.isEmpty());
+}
+
 TEST_F(ProcessBlocTest, AServerFailureIsAnErrorWithAnEmptyListOfTheBoardAsked)
 {
     server.route("POST", "/api/v3/process/get", FakeAnswer::json(listJson({processJson(1)})));
