@@ -3,11 +3,12 @@
 // Opening the form of a step of 300 elements (texts, numbers, dates, times, check boxes and
 // labels, each with its label, value and edit state) as the program does: a ProcessFormPage
 // built in a window the theme was applied to, over the form engine showing that step, shown and
-// painted once. Its peer in the same run is a plain scroll area of 300 labelled line edits
-// holding the same texts in the same window, built, shown and painted the same way; each is
-// followed by a turn of the event loop. It prints the ratios of CPU and of wall time (goal:
-// within 2.5x) and the heap each side holds while shown. Run it on one CPU (`taskset -c 0`) for a
-// fair floor.
+// painted once; and the same step as the process screen shows it, in the body of its steps view
+// that carries the screen's rules. Their peer in the same run is a plain scroll area of 300
+// labelled line edits holding the same texts in the same window, built, shown and painted the same
+// way; each is followed by a turn of the event loop. It prints the ratios of CPU and of wall time
+// (goal: within 2.5x) and the heap each side holds while shown. Run it on one CPU (`taskset -c 0`)
+// for a fair floor.
 
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/process_form/process_formula_bloc.h"
@@ -17,6 +18,8 @@
 #include "core/notify.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
+#include "modules/process/process_model_view.h"
+#include "modules/process/process_screen_look.h"
 #include "modules/process_form/process_form_page.h"
 #include "ratio_reporter.h"
 #include "repositories/equipment_repository.h"
@@ -29,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cstddef>
@@ -129,6 +133,8 @@ struct Engine
     ProcessFormulaBloc bloc{equipment, fichiers, processes,
                             navigator, notices,  ProcessFormBoxes::from(boxClasses)};
     StateHolder<AuthenticationState> auth;
+    // The screen's parts: none, as without the other features.
+    Registry parts;
 };
 
 Engine &engine()
@@ -210,6 +216,20 @@ QWidget *makePage()
             kProcessId, &themedWindow());
 }
 
+// The process screen's path: the step's body as its steps view holds it, under the screen's
+// rules (the form's among them), with no action bar.
+QWidget *makeScreenBody()
+{
+    Engine &e = engine();
+    auto *steps = new QWidget(&themedWindow());
+    setLookStyle(*steps, &processScreenStyle);
+    auto *column = new QVBoxLayout(steps);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ProcessContentView(ProcessFormServices{e.bloc, e.auth, nullptr}, e.parts,
+                                             nullptr, steps, std::nullopt, true));
+    return steps;
+}
+
 // The peer: the same texts in line edits under their labels, in a scroll area, each widget made
 // inside its final parent.
 QWidget *makePlainPage()
@@ -249,6 +269,11 @@ void BM_ProcessFormPage(benchmark::State &state)
     openAndPaint(state, &makePage);
 }
 
+void BM_ProcessScreenForm(benchmark::State &state)
+{
+    openAndPaint(state, &makeScreenBody);
+}
+
 void BM_PlainScrollForm(benchmark::State &state)
 {
     openAndPaint(state, &makePlainPage);
@@ -283,6 +308,7 @@ long heapHeld(QWidget *(*make)())
 } // namespace
 
 BENCHMARK(BM_ProcessFormPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessScreenForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScrollForm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -295,12 +321,14 @@ int main(int argc, char **argv)
     // Each side once before it is measured, so that neither pays for the fonts and the style's
     // first use.
     heapHeld(&makePage);
+    heapHeld(&makeScreenBody);
     heapHeld(&makePlainPage);
     const long page = heapHeld(&makePage);
+    const long screen = heapHeld(&makeScreenBody);
     const long plain = heapHeld(&makePlainPage);
-    std::printf("heap held while shown: the form of %d elements %ld kB; %d line edits in a "
-                "scroll area %ld kB\n",
-                kElements, page, kElements, plain);
+    std::printf("heap held while shown: the form of %d elements %ld kB on its page, %ld kB on the "
+                "process screen; %d line edits in a scroll area %ld kB\n",
+                kElements, page, screen, kElements, plain);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatio against its peer, built, shown and painted once (goal: within 2.5x)\n");
@@ -308,6 +336,10 @@ int main(int argc, char **argv)
                 reporter.cpuRatio("BM_ProcessFormPage", "BM_PlainScrollForm"));
     std::printf("  form of %d elements / %d line edits, wall time : %6.2f\n", kElements, kElements,
                 reporter.ratio("BM_ProcessFormPage", "BM_PlainScrollForm"));
+    std::printf("  process screen's form / %d line edits, CPU time  : %6.2f\n", kElements,
+                reporter.cpuRatio("BM_ProcessScreenForm", "BM_PlainScrollForm"));
+    std::printf("  process screen's form / %d line edits, wall time : %6.2f\n", kElements,
+                reporter.ratio("BM_ProcessScreenForm", "BM_PlainScrollForm"));
     benchmark::Shutdown();
     return 0;
 }

@@ -44,13 +44,17 @@ namespace tarvik {
 
 namespace {
 
-QWidget *scrolled(QWidget *content, QWidget *parent)
+// The form is made inside the viewport it stays in: each of its widgets is then styled once,
+// under the rules of the window it shows in. Made apart and moved in, every one is styled again.
+QScrollArea *scrolledForm(ProcessFormServices services, ProcessFormInputs inputs, QWidget *parent,
+                          ProcessFormView **form)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("processScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    *form = new ProcessFormView(std::move(services), std::move(inputs), scroll->viewport());
+    scroll->setWidget(*form);
     return scroll;
 }
 
@@ -137,9 +141,9 @@ ProcessFooterServices ProcessScreenServices::footer() const
 // ---- the tabs of a step filled once per tab ----
 
 ProviderServiceTabs::ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
-                                         QWidget *parent)
+                                         QWidget *parent, bool hostStyled)
     : QWidget(parent), m_services(services), m_container(containerElement(elements)),
-      m_bar(new QTabBar(this)),
+      m_hostStyled(hostStyled), m_bar(new QTabBar(this)),
       m_error(new QLabel(uiText(u"Configuration de l'étape incomplète : ses onglets n'ont pas "
                                 u"d'élément conteneur, ils restent en lecture seule."),
                          this)),
@@ -224,7 +228,9 @@ void ProviderServiceTabs::rebuildBodies()
             inputs.valuePath = {QString::number(m_container->id), tab.id};
         // Without a container the engine keeps nothing typed on a tab.
         inputs.lock = tab.isValid || !m_container;
-        m_bodies->addWidget(scrolled(new ProcessFormView(m_services, std::move(inputs)), this));
+        inputs.hostStyled = m_hostStyled;
+        ProcessFormView *form = nullptr;
+        m_bodies->addWidget(scrolledForm(m_services, std::move(inputs), m_bodies, &form));
     }
     // Fewer tabs than before: the last one shows.
     if (!m_records.isEmpty()) {
@@ -258,9 +264,9 @@ void ProviderServiceTabs::showTab(int index)
 
 ProcessContentView::ProcessContentView(ProcessFormServices services, Registry &registry,
                                        ConnectivityMonitor *connectivity, QWidget *parent,
-                                       std::optional<ProcessFooterServices> footer)
+                                       std::optional<ProcessFooterServices> footer, bool hostStyled)
     : QWidget(parent), m_services(services), m_registry(registry), m_connectivity(connectivity),
-      m_column(new QVBoxLayout(this)),
+      m_hostStyled(hostStyled), m_column(new QVBoxLayout(this)),
       m_kept(new QLabel(uiText(u"Modifications enregistrées sur l'appareil, en attente d'envoi"),
                         this)),
       m_banner(new QLabel(uiText(u"Hors ligne : les modifications restent sur cet appareil et "
@@ -429,13 +435,17 @@ void ProcessContentView::rebuild()
     m_tabs = nullptr;
     QList<Metric> elements = getMetricChanges(shownElements(), isShownStepValidated(state));
     if (isMultiTabStep(state.step)) {
-        m_tabs = new ProviderServiceTabs(m_services, std::move(elements), this);
+        m_tabs = new ProviderServiceTabs(m_services, std::move(elements), this, m_hostStyled);
         m_body = m_tabs;
     } else {
-        m_form = new ProcessFormView(m_services,
-                                     {.elements = std::move(elements), .lock = contentLock(state)});
+        ProcessFormView *form = nullptr;
+        m_body = scrolledForm(m_services,
+                              {.elements = std::move(elements),
+                               .lock = contentLock(state),
+                               .hostStyled = m_hostStyled},
+                              this, &form);
+        m_form = form;
         connect(m_form, &ProcessFormView::rebuilt, this, &ProcessContentView::showClosedNote);
-        m_body = scrolled(m_form, this);
     }
     m_column->addWidget(m_body, 1);
     if (m_footer) {
@@ -459,12 +469,13 @@ void ProcessContentView::rebuild()
 ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
                                    ProcessScreenArguments arguments, QWidget *parent)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
-      m_column(new QVBoxLayout(this)), m_title(new ElidedLabel(QString(), this)),
-      m_content(new ProcessContentView(services.form, services.registry, services.connectivity,
-                                       this, services.footer()))
+      m_column(new QVBoxLayout(this)), m_title(new ElidedLabel(QString(), this))
 {
-    // Its own fragment too: the steps may be shown without the screen around them.
+    // Its own fragment too: the steps may be shown without the screen around them. Set before
+    // the step's body exists, whose forms take their rules from here.
     setLookStyle(*this, &processScreenStyle);
+    m_content = new ProcessContentView(services.form, services.registry, services.connectivity,
+                                       this, services.footer(), true);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     // A strip in the header's colour, so that number, name and steps read as one bar.

@@ -92,8 +92,9 @@ class ProviderServiceTabs final : public QWidget
 {
     Q_OBJECT
 public:
+    // `hostStyled`: a widget around the tabs carries the form's rules (processFormStyle).
     ProviderServiceTabs(ProcessFormServices services, QList<Metric> elements,
-                        QWidget *parent = nullptr);
+                        QWidget *parent = nullptr, bool hostStyled = false);
 
     QTabBar *tabBar() const { return m_bar; }
     QLabel *configurationError() const { return m_error; }
@@ -110,6 +111,7 @@ private:
     ProcessFormServices m_services;
     QList<Metric> m_formElements;
     std::optional<Metric> m_container;
+    bool m_hostStyled;
     QList<ProviderService> m_records;
     QTabBar *m_bar;
     QLabel *m_error;
@@ -125,11 +127,14 @@ class ProcessContentView final : public QWidget
 {
     Q_OBJECT
 public:
-    // Without footer services the step shows no action bar. The capture progress is the part
-    // `registry` has under kCaptureProgressPart; none shows without one.
+    // `hostStyled`: a widget around this one carries the form's rules (processFormStyle), so the
+    // forms set none of their own. Without footer services the step shows no action bar. The
+    // capture progress is the part `registry` has under kCaptureProgressPart; none shows without
+    // one.
     ProcessContentView(ProcessFormServices services, Registry &registry,
                        ConnectivityMonitor *connectivity, QWidget *parent = nullptr,
-                       std::optional<ProcessFooterServices> footer = std::nullopt);
+                       std::optional<ProcessFooterServices> footer = std::nullopt,
+                       bool hostStyled = false);
 
     bool isOffline() const;
     QLabel *offlineBanner() const { return m_banner; }
@@ -161,6 +166,7 @@ private:
     ProcessFormServices m_services;
     Registry &m_registry;
     ConnectivityMonitor *m_connectivity;
+    bool m_hostStyled;
     ConnectivityResult m_status{ConnectionKind::none};
     Subscription m_changes;
     QVBoxLayout *m_column;

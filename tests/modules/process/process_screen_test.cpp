@@ -24,6 +24,7 @@
 #include "modules/chat/chat_parts.h"
 #include "modules/process/process_model_view.h"
 #include "modules/process_form/element_views.h"
+#include "modules/process_form/process_form_look.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/activity_capture_repository.h"
@@ -45,6 +46,7 @@
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
 #include "support/settable.h"
+#include "theme/theme.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -192,8 +194,10 @@ protected:
         ProcessScreenArguments a;
         a.processId = kProcessId;
         a.pageId = kPage;
-        screen = std::make_unique<ProcessModelView>(services(), a);
+        screen = std::make_unique<ProcessModelView>(services(), a, window.get());
         screen->resize(390, 800);
+        if (window)
+            screen->show();
         turn();
         return *screen;
     }
@@ -241,6 +245,8 @@ protected:
     DrawerBloc drawer;
     // The parts of other features the screen shows: none unless a test registers them.
     Registry registry;
+    // When set, open() shows the screen in it, as the program does in its themed window.
+    std::unique_ptr<QWidget> window;
     std::unique_ptr<ProcessModelView> screen;
 };
 
@@ -922,6 +928,100 @@ protected:
 
     ProviderServiceTabs *tabs() const { return screen->steps()->content()->tabs(); }
 };
+
+namespace {
+
+// How often each widget was styled: a widget hears once of the style it is made under; each
+// further time it was matched against every rule again.
+class ScreenStyleCounter final : public QObject
+{
+public:
+    ScreenStyleCounter() { qApp->installEventFilter(this); }
+    ~ScreenStyleCounter() override { qApp->removeEventFilter(this); }
+    QStringList styledAgain(const QWidget &root) const
+    {
+        QStringList again;
+        for (QWidget *w : root.findChildren<QWidget *>()) {
+            if (m_times.value(w) > 1)
+                again.append(QString::fromLatin1(w->metaObject()->className()));
+        }
+        return again;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++m_times[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject *, int> m_times;
+};
+
+} // namespace
+
+// In the themed window, the screen styles each widget of a step's form, or of a tab's, once:
+// built apart and moved into their scroll areas, every one was styled again. The form's rules
+// still reach its labels from the screen.
+TEST_F(ProcessTabsTest, TheScreenStylesEachWidgetOfItsFormsOnceAndKeepsTheirLook)
+{
+    const ValueList elements{ValueMap{{"id", qint64(20)},
+                                      {"nom", "Notes"},
+                                      {"dataType", "long_text"},
+                                      {"idx", qint64(1)}},
+                             ValueMap{{"id", qint64(21)},
+                                      {"nom", "Poids"},
+                                      {"dataType", "numeric_value"},
+                                      {"idx", qint64(2)},
+                                      {"config", ValueMap{{"unit", "kg"}}}},
+                             ValueMap{{"id", qint64(22)},
+                                      {"nom", "Jour"},
+                                      {"dataType", "date_field"},
+                                      {"idx", qint64(3)}},
+                             ValueMap{{"id", qint64(23)},
+                                      {"nom", "Vérifié"},
+                                      {"dataType", "coche"},
+                                      {"idx", qint64(4)}},
+                             ValueMap{{"id", qint64(24)},
+                                      {"nom", "Consigne"},
+                                      {"dataType", "libelle"},
+                                      {"idx", qint64(5)},
+                                      {"config",
+                                       ValueMap{{"text", "Relever"},
+                                                {"predefini", true},
+                                                {"predefiniSelected", "workflowNumber"}}}}};
+    for (const bool onTabs : {false, true}) {
+        SCOPED_TRACE(onTabs ? "a tab's form" : "a step's form");
+        screen.reset();
+        window = std::make_unique<QWidget>();
+        applyTheme(*window, theme());
+        window->resize(390, 800);
+        window->show();
+        ScreenStyleCounter counter;
+        if (onTabs) {
+            openWithTabs(true);
+        } else {
+            serve(makeProcess({{1, true}, {2, false, {}, elements}, {3}}));
+            open();
+        }
+        ProcessFormView *form = onTabs ? (tabs() ? tabs()->shownForm() : nullptr)
+                                       : screen->steps()->content()->form();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->isVisible());
+        const QStringList again = counter.styledAgain(*form);
+        EXPECT_TRUE(again.isEmpty()) << again.size() << ": " << again.join(u", ").toStdString();
+        if (onTabs)
+            continue;
+        auto *label = qobject_cast<LabelView *>(form->viewFor(QStringLiteral("24")));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->line(), nullptr);
+        const ProcessFormLook &look = processFormLook();
+        EXPECT_EQ(label->line()->palette().color(QPalette::WindowText), look.labelLine);
+        EXPECT_EQ(label->line()->font().pixelSize(), look.labelLineFontSize);
+    }
+}
 
 TEST_F(ProcessTabsTest, TabsShowEachTabsOwnValuesAndSelectTheFirstOpenTab)
 {
