@@ -14,6 +14,7 @@
 
 #include "blocs/equipment/equipment_tree.h"
 #include "core/utils/utilities.h"
+#include "heap_in_use.h"
 #include "modules/equipment/equipment_tree_model.h"
 #include "modules/equipment/equipment_view.h"
 #include "ratio_reporter.h"
@@ -29,14 +30,9 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count; its allocator is not the C library's.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 using namespace tarvik;
+using tarvik::bench::heapInUse;
+using tarvik::bench::kilobytes;
 using tarvik::bench::RatioReporter;
 
 namespace {
@@ -248,23 +244,6 @@ void BM_PlainSearch(benchmark::State &state)
         benchmark::DoNotOptimize(shown);
     }
     state.counters["shown"] = double(shown);
-}
-
-// The heap the program holds, in bytes. Unlike the resident size it does not depend on which
-// structure is measured first: the second would reuse the pages that the first freed.
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = ::mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
-
-long kilobytes(std::size_t before, std::size_t after)
-{
-    return after > before ? long((after - before) / 1024) : 0;
 }
 
 } // namespace

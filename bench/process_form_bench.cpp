@@ -18,6 +18,7 @@
 #include "core/notify.h"
 #include "core/quiet_notify.h"
 #include "core/registry.h"
+#include "heap_in_use.h"
 #include "modules/process/process_model_view.h"
 #include "modules/process/process_screen_look.h"
 #include "modules/process_form/process_form_page.h"
@@ -39,14 +40,8 @@
 #include <cstdio>
 #include <functional>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count; its allocator is not the C library's.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 using namespace tarvik;
+using tarvik::bench::heapInUse;
 using tarvik::bench::RatioReporter;
 using tarvik::bench::StillNavigator;
 
@@ -277,18 +272,6 @@ void BM_ProcessScreenForm(benchmark::State &state)
 void BM_PlainScrollForm(benchmark::State &state)
 {
     openAndPaint(state, &makePlainPage);
-}
-
-// The heap the program holds, in bytes. Unlike the resident size it does not depend on which
-// side is measured first: the second would reuse the pages that the first freed.
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = ::mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
 }
 
 // What a shown and painted screen holds, in kB.

@@ -21,6 +21,7 @@
 #include "config/api_client.h"
 #include "core/clock.h"
 #include "core/quiet_notify.h"
+#include "heap_in_use.h"
 #include "modules/process_list/process_list_model.h"
 #include "modules/process_list/process_list_view.h"
 #include "ratio_reporter.h"
@@ -47,14 +48,9 @@
 #include <cstdio>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count; its allocator is not the C library's.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 using namespace tarvik;
+using tarvik::bench::heapInUse;
+using tarvik::bench::kilobytes;
 using tarvik::bench::RatioReporter;
 
 namespace {
@@ -429,23 +425,6 @@ void BM_TablePageAtTheEnd(benchmark::State &state)
 void BM_PlainTablePageAtTheEnd(benchmark::State &state)
 {
     plainPageAtTheEnd(state, true);
-}
-
-// The heap the program holds, in bytes. Unlike the resident size it does not depend on which
-// structure is measured first: the second would reuse the pages that the first freed.
-std::size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = ::mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
-
-long kilobytes(std::size_t before, std::size_t after)
-{
-    return after > before ? long((after - before) / 1024) : 0;
 }
 
 } // namespace

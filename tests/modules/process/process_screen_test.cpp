@@ -46,6 +46,7 @@
 #include "storages/sign_in_records.h"
 #include "support/fake_hub.h"
 #include "support/settable.h"
+#include "support/style_counter.h"
 #include "theme/theme.h"
 
 #include <QCoreApplication>
@@ -929,39 +930,6 @@ protected:
     ProviderServiceTabs *tabs() const { return screen->steps()->content()->tabs(); }
 };
 
-namespace {
-
-// How often each widget was styled: a widget hears once of the style it is made under; each
-// further time it was matched against every rule again.
-class ScreenStyleCounter final : public QObject
-{
-public:
-    ScreenStyleCounter() { qApp->installEventFilter(this); }
-    ~ScreenStyleCounter() override { qApp->removeEventFilter(this); }
-    QStringList styledAgain(const QWidget &root) const
-    {
-        QStringList again;
-        for (QWidget *w : root.findChildren<QWidget *>()) {
-            if (m_times.value(w) > 1)
-                again.append(QString::fromLatin1(w->metaObject()->className()));
-        }
-        return again;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++m_times[watched];
-        return false;
-    }
-
-private:
-    QHash<QObject *, int> m_times;
-};
-
-} // namespace
-
 // In the themed window, the screen styles each widget of a step's form, or of a tab's, once:
 // built apart and moved into their scroll areas, every one was styled again. The form's rules
 // still reach its labels from the screen.
@@ -999,7 +967,7 @@ TEST_F(ProcessTabsTest, TheScreenStylesEachWidgetOfItsFormsOnceAndKeepsTheirLook
         applyTheme(*window, theme());
         window->resize(390, 800);
         window->show();
-        ScreenStyleCounter counter;
+        tarvik::testing::StyleCounter counter;
         if (onTabs) {
             openWithTabs(true);
         } else {

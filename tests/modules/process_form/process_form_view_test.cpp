@@ -17,6 +17,7 @@
 #include "services/process/data_utils.h"
 #include "storages/process_boxes.h"
 #include "support/form_fixture.h"
+#include "support/style_counter.h"
 #include "support/test_paths.h"
 #include "theme/theme.h"
 
@@ -288,31 +289,6 @@ TEST_F(ProcessFormViewTest, AClosedPageDeliversWhatItsFormHoldsBack)
     EXPECT_EQ(rawData().value("7"), Value("en partant"));
 }
 
-namespace {
-
-// How often each widget was styled: a widget hears once of the style it is made under; each
-// further time it was matched against every rule again.
-class StyleCounter final : public QObject
-{
-public:
-    StyleCounter() { qApp->installEventFilter(this); }
-    ~StyleCounter() override { qApp->removeEventFilter(this); }
-    int times(QObject *widget) const { return m_times.value(widget); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++m_times[watched];
-        return false;
-    }
-
-private:
-    QHash<QObject *, int> m_times;
-};
-
-} // namespace
-
 // In the window it shows in, the page styles each widget of its form once: built apart and moved
 // in, every one was styled again under the window's rules. The form's own rules reach its labels
 // from the page as they do when the form is shown on its own.
@@ -322,7 +298,7 @@ TEST_F(ProcessFormViewTest, APageStylesEachWidgetOfItsFormOnceAndKeepsTheFormsLo
     applyTheme(window, theme());
     window.resize(390, 900);
     window.show();
-    StyleCounter counter;
+    tarvik::testing::StyleCounter counter;
     auto *page = new ProcessFormPage(ProcessFormPageServices{{*bloc, auth, nullptr}, navigator},
                                      700, &window);
     page->resize(window.size());
