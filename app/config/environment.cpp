@@ -112,6 +112,26 @@ QString checkedAddress(const Found &setting, bool bareHost)
     return out.toString(QUrl::FullyEncoded);
 }
 
+// The browser's way back is served by the program itself, in the clear: this machine only.
+QString checkedRedirect(const Found &setting)
+{
+    const QUrl url(setting.text, QUrl::StrictMode);
+    const QString shown = QStringLiteral("\"%1\"").arg(
+            url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : setting.text);
+    if (!url.isValid() || url.scheme() != u"http" || !isLoopbackHost(url.host()))
+        refuse(setting,
+               QStringLiteral("%1 must be a plain http address on this machine, such as "
+                              "http://127.0.0.1/ or http://localhost:4000/")
+                       .arg(shown));
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        refuse(setting,
+               QStringLiteral("%1 must not hold a user name, a query or a fragment").arg(shown));
+    QUrl out = url;
+    if (out.path().isEmpty())
+        out.setPath(QStringLiteral("/"));
+    return out.toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 EnvironmentConfig testConfig()
@@ -194,6 +214,9 @@ EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
                            .arg(limit->text));
         config.maxAnswerBytes = qint64(megabytes) * 1024 * 1024;
     }
+    if (auto redirect
+        = lookUp(variables, Names::openIdRedirectVariable, file, Names::openIdRedirectKey))
+        config.openIdRedirect = checkedRedirect(*redirect);
     return config;
 }
 

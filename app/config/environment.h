@@ -34,6 +34,9 @@ struct EnvironmentConfig
     QString openIdTenantId;
     // The largest answer of the company server the HTTP client reads.
     qint64 maxAnswerBytes = 64 * 1024 * 1024;
+    // Microsoft sign-in: the loopback address registered for the browser's return; without a
+    // port, the system picks one at each sign-in.
+    QString openIdRedirect = QStringLiteral("http://localhost:4000/");
 
     bool operator==(const EnvironmentConfig &) const = default;
 };
@@ -58,6 +61,7 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdClientIdVariable = "TARVIK_OPENID_CLIENT_ID";
     static constexpr const char *openIdTenantIdVariable = "TARVIK_OPENID_TENANT_ID";
     static constexpr const char *maxAnswerVariable = "TARVIK_MAX_ANSWER_MB";
+    static constexpr const char *openIdRedirectVariable = "TARVIK_OPENID_REDIRECT";
     static constexpr const char *apiHostKey = "apiHost";
     static constexpr const char *mercureHostKey = "mercureHost";
     static constexpr const char *kindKey = "environment";
@@ -65,6 +69,7 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdClientIdKey = "openIdClientId";
     static constexpr const char *openIdTenantIdKey = "openIdTenantId";
     static constexpr const char *maxAnswerKey = "maxAnswerMb";
+    static constexpr const char *openIdRedirectKey = "openIdRedirect";
     static constexpr const char *fileName = "tarvik.ini";
 };
 
@@ -72,7 +77,7 @@ struct EnvironmentSettingNames
 // `settingsFile` (a missing file counts as empty), then testConfig(). Throws EnvironmentError
 // for a file that cannot be read, an unknown kind, an answer limit that is not a whole number
 // of megabytes from 1 to 2048, or an address that is not HTTPS; plain HTTP passes only to this
-// machine (127.0.0.0/8, ::1, localhost).
+// machine (127.0.0.0/8, ::1, localhost). The sign-in redirect is plain HTTP to this machine only.
 EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
                                         const QString &settingsFile);
 

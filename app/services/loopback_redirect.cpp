@@ -25,9 +25,10 @@ LoopbackRedirect::LoopbackRedirect(QObject *parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackRedirect::onConnection);
 }
 
-bool LoopbackRedirect::listen(quint16 port)
+bool LoopbackRedirect::listen(const QHostAddress &address, quint16 port, const QString &path)
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    m_path = path.isEmpty() ? QStringLiteral("/") : path;
+    return m_server.listen(address, port);
 }
 
 void LoopbackRedirect::onConnection()
@@ -57,7 +58,7 @@ void LoopbackRedirect::onReadable(QTcpSocket *socket)
     const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
     m_buffers.remove(socket);
     const QUrl target = line.size() >= 2 ? QUrl(QString::fromLatin1(line[1])) : QUrl();
-    if (line.value(0) != "GET" || target.path() != u"/" || m_answer) {
+    if (line.value(0) != "GET" || target.path() != m_path || m_answer) {
         reply(socket, "404 Not Found", {});
         return;
     }

@@ -1,12 +1,14 @@
 #pragma once
 
-// The loopback end of the browser flow: serves 127.0.0.1 until the browser brings the
-// authorisation answer back to the redirect address, answers with a page that closes itself,
-// and keeps the answer's query.
+// The loopback end of the browser flow: serves a loopback address until the browser brings the
+// authorisation answer back to the redirect path, answers with a page that closes itself, and
+// keeps the answer's query.
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
+#include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
 
@@ -23,10 +25,10 @@ class LoopbackRedirect : public QObject
 public:
     explicit LoopbackRedirect(QObject *parent = nullptr);
 
-    // False when the port is taken.
-    bool listen(quint16 port);
+    // Port 0: one the system picks. False when the port is taken.
+    bool listen(const QHostAddress &address, quint16 port, const QString &path);
     quint16 port() const { return m_server.serverPort(); }
-    // The query of the first request to "/", once it came.
+    // The query of the first request to the path, once it came.
     const std::optional<QUrlQuery> &answer() const { return m_answer; }
 
 Q_SIGNALS:
@@ -37,6 +39,7 @@ private:
     void onReadable(QTcpSocket *socket);
 
     QTcpServer m_server;
+    QString m_path = QStringLiteral("/");
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::optional<QUrlQuery> m_answer;
 };

@@ -1,6 +1,8 @@
 #include "services/openid_client.h"
 
+#include "config/api_client.h"
 #include "config/environment.h"
+#include "config/http_transport.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/json.h"
@@ -9,13 +11,10 @@
 #include "services/loopback_redirect.h"
 
 #include <QCryptographicHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QHostAddress>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrlQuery>
-
-#include <QCoroNetworkReply>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -115,6 +114,66 @@ QString issuerOfAuthority(const QUrl &authority)
     return origin.toString(QUrl::FullyEncoded) + u'/' + segments.join(u'/');
 }
 
+// The browser may be sent back to this machine only, and in the clear only there: the listener
+// speaks plain HTTP.
+std::optional<QString> redirectProblem(const QUrl &redirect)
+{
+    if (!redirect.isValid() || redirect.scheme().toLower() != u"http"
+        || !isLoopbackHost(redirect.host()))
+        return QStringLiteral("must be a plain http address on this machine");
+    if (!redirect.userInfo().isEmpty() || redirect.hasQuery() || redirect.hasFragment())
+        return QStringLiteral("must not hold a user name, a query or a fragment");
+    return std::nullopt;
+}
+
+QUrl withPath(QUrl url)
+{
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+// "localhost" is served on 127.0.0.1, where browsers try it first.
+QHostAddress listenAddress(const QUrl &redirect)
+{
+    QHostAddress address;
+    if (address.setAddress(redirect.host()))
+        return address;
+    return QHostAddress(QHostAddress::LocalHost);
+}
+
+QString addressForMessages(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
+QString fetchFailure(const char *what, const QUrl &url, const HttpWireError &e, bool pastDeadline,
+                     int deadlineMs)
+{
+    const QString where
+            = QStringLiteral("%1 (%2)").arg(QLatin1String(what), addressForMessages(url));
+    if (pastDeadline)
+        return QStringLiteral("%1: no whole answer within %2 s")
+                .arg(where)
+                .arg(double(deadlineMs) / 1000.0);
+    switch (e.kind()) {
+    case HttpWireFailure::TooLarge:
+        return QStringLiteral("%1: refused, %2").arg(where, QString::fromUtf8(e.what()));
+    case HttpWireFailure::Timeout:
+        return QStringLiteral("%1: timed out: %2").arg(where, QString::fromUtf8(e.what()));
+    case HttpWireFailure::Tls:
+        return QStringLiteral("%1: no secure connection: %2")
+                .arg(where, QString::fromUtf8(e.what()));
+    case HttpWireFailure::Unreachable:
+        return QStringLiteral("%1: cannot be reached: %2").arg(where, QString::fromUtf8(e.what()));
+    case HttpWireFailure::Malformed:
+    case HttpWireFailure::Cancelled:
+    case HttpWireFailure::BadRequest:
+        break;
+    }
+    return QStringLiteral("%1: %2").arg(where, QString::fromUtf8(e.what()));
+}
+
 // ---- RS256 ----
 
 struct Freer
@@ -180,7 +239,8 @@ struct OpenIdClient::Impl
     OpenIdSettings settings;
     UrlLauncher &launcher;
     const Clock &clock;
-    QNetworkAccessManager network;
+    // The system's authorities only: these are the identity platform's addresses.
+    HttpTransport transport;
     std::optional<OpenIdMetadata> metadata;
 
     Impl(OpenIdSettings s, UrlLauncher &l, const Clock &c)
@@ -188,24 +248,41 @@ struct OpenIdClient::Impl
     { }
 
     // The body of a 200 answer; redirects are not followed, so every address used is one the
-    // issuer's metadata named.
-    QCoro::Task<QByteArray> fetch(QNetworkRequest request, std::optional<QByteArray> form)
+    // issuer's metadata named. An answer over the cap fails as soon as it shows (its length, or
+    // its bytes as they come), and the deadline ends a server that drips.
+    QCoro::Task<QByteArray> fetch(const char *what, QUrl url, HttpHeaders headers,
+                                  std::optional<QByteArray> form)
     {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(30000);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-                form ? network.post(request, *form) : network.get(request),
-                [](QNetworkReply *r) { r->deleteLater(); });
-        co_await reply.get();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
-        if (status != 200)
-            throw OpenIdError(QStringLiteral("%1 answered %2 %3")
-                                      .arg(request.url().toString(QUrl::RemoveQuery))
-                                      .arg(status)
-                                      .arg(status == 0 ? reply->errorString() : QString()));
-        co_return body;
+        HttpWireRequest request;
+        request.method = form ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
+        request.url = url;
+        request.headers = std::move(headers);
+        request.headers.append(
+                {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
+        request.body = std::move(form);
+        HttpWireSettings wire;
+        wire.connectMs = settings.silenceMs;
+        wire.receiveMs = settings.silenceMs;
+        wire.maxAnswerBytes = settings.maxAnswerBytes;
+
+        const auto cancel = std::make_shared<CancelToken>();
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, cancel.get(), &CancelToken::cancel);
+        deadline.start(settings.deadlineMs);
+        HttpWireAnswer answer;
+        try {
+            auto exchange = transport.exchange(std::move(request), wire, cancel);
+            answer = co_await std::move(exchange);
+        } catch (const HttpWireError &e) {
+            throw OpenIdError(
+                    fetchFailure(what, url, e, cancel->isCancelled(), settings.deadlineMs));
+        }
+        if (answer.status != 200)
+            throw OpenIdError(QStringLiteral("%1 (%2) answered %3")
+                                      .arg(QLatin1String(what), addressForMessages(url))
+                                      .arg(answer.status));
+        co_return std::move(answer.body);
     }
 };
 
@@ -217,7 +294,7 @@ OpenIdClient::~OpenIdClient() = default;
 
 QString OpenIdClient::redirectUri() const
 {
-    return QStringLiteral("http://localhost:%1/").arg(d->settings.redirectPort);
+    return withPath(d->settings.redirect).toString(QUrl::FullyEncoded);
 }
 
 QCoro::Task<OpenIdMetadata> OpenIdClient::discover()
@@ -229,8 +306,7 @@ QCoro::Task<OpenIdMetadata> OpenIdClient::discover()
     if (path.endsWith(u'/'))
         path.chop(1);
     url.setPath(path + QStringLiteral("/.well-known/openid-configuration"));
-    const QNetworkRequest request(url);
-    const QByteArray body = co_await d->fetch(request, std::nullopt);
+    const QByteArray body = co_await d->fetch("discovery", url, {}, std::nullopt);
     const ValueMap m = objectOf(body, "discovery");
     OpenIdMetadata meta;
     meta.issuer = m.value("issuer").toText();
@@ -276,16 +352,26 @@ QCoro::Task<Token> OpenIdClient::authenticate()
     const QString nonce = randomText();
     const QString verifier = randomText();
 
+    const QUrl registered = withPath(d->settings.redirect);
+    if (const auto problem = redirectProblem(registered))
+        throw OpenIdError(QStringLiteral("the sign-in redirect %1 %2")
+                                  .arg(addressForMessages(registered), *problem));
+    // No port registered: the system picks one, so that no other program's port is in the way.
+    const bool anyPort = registered.port() < 0;
     LoopbackRedirect redirect;
-    if (!redirect.listen(d->settings.redirectPort))
-        throw OpenIdError(QStringLiteral("the sign-in redirect port %1 is in use")
-                                  .arg(d->settings.redirectPort));
+    if (!redirect.listen(listenAddress(registered), anyPort ? 0 : quint16(registered.port()),
+                         registered.path()))
+        throw OpenIdError(
+                QStringLiteral("the sign-in redirect port %1 is in use").arg(registered.port()));
+    QUrl comeBack = registered;
+    comeBack.setPort(redirect.port());
+    const QString redirectUri = comeBack.toString(QUrl::FullyEncoded);
 
     QUrl authorize = meta.authorizationEndpoint;
     QUrlQuery query(authorize);
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
     query.addQueryItem(QStringLiteral("client_id"), d->settings.clientId);
-    query.addQueryItem(QStringLiteral("redirect_uri"), redirectUri());
+    query.addQueryItem(QStringLiteral("redirect_uri"), redirectUri);
     query.addQueryItem(QStringLiteral("scope"), d->settings.scopes.join(u' '));
     query.addQueryItem(QStringLiteral("state"), state);
     query.addQueryItem(QStringLiteral("nonce"), nonce);
@@ -316,16 +402,17 @@ QCoro::Task<Token> OpenIdClient::authenticate()
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
     form.addQueryItem(QStringLiteral("code"), code);
-    form.addQueryItem(QStringLiteral("redirect_uri"), redirectUri());
+    form.addQueryItem(QStringLiteral("redirect_uri"), redirectUri);
     form.addQueryItem(QStringLiteral("client_id"), d->settings.clientId);
     form.addQueryItem(QStringLiteral("code_verifier"), verifier);
-    QNetworkRequest tokenRequest(meta.tokenEndpoint);
-    tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader,
-                           QByteArrayLiteral("application/x-www-form-urlencoded"));
     // QUrlQuery leaves "+" as it is, which a form body reads as a space.
     QByteArray formBody = form.query(QUrl::FullyEncoded).toLatin1();
     formBody.replace("+", "%2B");
-    const ValueMap tokens = objectOf(co_await d->fetch(tokenRequest, formBody), "token answer");
+    const HttpHeaders formHeaders{{QByteArrayLiteral("Content-Type"),
+                                   QByteArrayLiteral("application/x-www-form-urlencoded")}};
+    const QByteArray tokenBody
+            = co_await d->fetch("token answer", meta.tokenEndpoint, formHeaders, formBody);
+    const ValueMap tokens = objectOf(tokenBody, "token answer");
 
     Token token;
     token.idToken = tokens.value("id_token").toText();
@@ -339,16 +426,17 @@ QCoro::Task<Token> OpenIdClient::authenticate()
     token.refreshToken = text("refresh_token");
     token.tokenType = text("token_type");
 
-    const QNetworkRequest keysRequest(meta.jwksUri);
-    const QByteArray jwks = co_await d->fetch(keysRequest, std::nullopt);
+    const QByteArray jwks = co_await d->fetch("issuer keys", meta.jwksUri, {}, std::nullopt);
     const IdTokenClaims claims = checkIdToken(token.idToken, jwks, meta, d->settings.clientId,
                                               nonce, d->clock.now().toSecsSinceEpoch());
     token.email = claims.email;
 
     if (meta.userinfoEndpoint.isValid() && !meta.userinfoEndpoint.isEmpty() && token.accessToken) {
-        QNetworkRequest info(meta.userinfoEndpoint);
-        info.setRawHeader("Authorization", "Bearer " + token.accessToken->toUtf8());
-        const ValueMap user = objectOf(co_await d->fetch(info, std::nullopt), "user info");
+        const HttpHeaders bearer{
+                {QByteArrayLiteral("Authorization"), "Bearer " + token.accessToken->toUtf8()}};
+        const QByteArray userBody
+                = co_await d->fetch("user info", meta.userinfoEndpoint, bearer, std::nullopt);
+        const ValueMap user = objectOf(userBody, "user info");
         // User info of another subject says nothing about the one who signed in.
         if (user.value("sub").toText() != claims.subject)
             throw OpenIdError(QStringLiteral("user info is not the signed-in user's (sub)"));
@@ -417,6 +505,10 @@ IdTokenClaims OpenIdClient::checkIdToken(const QString &idToken, const QByteArra
         throw OpenIdError(QStringLiteral("ID token: wrong issuer"));
     if (!audienceHolds(claims.value("aud"), clientId))
         throw OpenIdError(QStringLiteral("ID token: wrong audience"));
+    // A token issued to another party that merely lists us among its audiences is not ours.
+    if (claims.contains("azp")
+        && (!claims.value("azp").isText() || claims.value("azp").toText() != clientId))
+        throw OpenIdError(QStringLiteral("ID token: issued to another party (azp)"));
     if (claims.value("nonce").toText() != nonce || nonce.isEmpty())
         throw OpenIdError(QStringLiteral("ID token: wrong nonce"));
     const Value &exp = claims.value("exp");

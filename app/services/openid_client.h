@@ -3,7 +3,8 @@
 // A small OpenID Connect client for the desktop: discovery, the authorisation-code flow in the
 // external browser with a loopback redirect (state, PKCE S256 and nonce), the token exchange,
 // the ID token's checks (RS256 signature against the issuer's keys, issuer, audience, nonce,
-// expiry), user info and the end of the session.
+// expiry, authorised party), user info and the end of the session. Its fetches go through the
+// program's own HTTP transport, each with a small size cap and a deadline of its own.
 
 #include "models/access/token.h"
 
@@ -16,8 +17,6 @@
 #include <optional>
 #include <stdexcept>
 
-class QNetworkAccessManager;
-
 namespace tarvik {
 
 class Clock;
@@ -28,12 +27,19 @@ struct OpenIdSettings
     // The issuer's discovery lives at authority + "/.well-known/openid-configuration".
     QUrl authority;
     QString clientId;
-    // The browser comes back to http://localhost:<port>/, served on 127.0.0.1.
-    quint16 redirectPort = 4000;
+    // Where the browser comes back, as registered for the client id: plain http on this machine
+    // (127.0.0.1, [::1], or localhost served on 127.0.0.1). Without a port, the system picks a
+    // free one at each sign-in: only for a registration that accepts any loopback port.
+    QUrl redirect{QStringLiteral("http://localhost:4000/")};
     QStringList scopes{QStringLiteral("openid"), QStringLiteral("profile"),
                        QStringLiteral("email")};
     // How long the browser may take to come back.
     int redirectTimeoutMs = 5 * 60 * 1000;
+    // Each fetch from the issuer (discovery, tokens, keys, user info): the largest answer read,
+    // the longest silence, and the whole time it may take.
+    qint64 maxAnswerBytes = 1024 * 1024;
+    int silenceMs = 30 * 1000;
+    int deadlineMs = 60 * 1000;
 };
 
 struct OpenIdMetadata
@@ -76,6 +82,8 @@ public:
     // Opens the issuer's end-session page. Throws OpenIdError("Could not launch logout url").
     QCoro::Task<void> endSession(QString idToken);
 
+    // The redirect as registered (without a port when the system picks one); the address sent
+    // with a sign-in carries the port it listened on.
     QString redirectUri() const;
 
     // The checks of a compact ID token against the issuer's keys (`jwks`: the JSON key set).

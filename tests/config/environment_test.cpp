@@ -63,6 +63,8 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
     signIn.openIdTenantId = QStringLiteral("tenant-1");
     EnvironmentConfig limited = builtIn;
     limited.maxAnswerBytes = 8 * 1024 * 1024;
+    EnvironmentConfig anyPort = builtIn;
+    anyPort.openIdRedirect = QStringLiteral("http://127.0.0.1/");
     const Case cases[] = {
             {"nothing set", {}, nullptr, builtIn},
             {"the file",
@@ -91,6 +93,8 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
              "openIdClientId=client-1\nopenIdTenantId=other\n", signIn},
             {"the answer limit", variables({{"TARVIK_MAX_ANSWER_MB", "8"}}), "maxAnswerMb=512\n",
              limited},
+            {"the sign-in redirect", variables({{"TARVIK_OPENID_REDIRECT", "http://127.0.0.1"}}),
+             "openIdRedirect=http://localhost:5000/\n", anyPort},
     };
     for (const Case &c : cases) {
         Settings settings;
@@ -166,6 +170,17 @@ TEST(Environment, UnusableSettingsStopWithAMessageNamingThem)
             {"an answer limit that is no size", variables({{"TARVIK_MAX_ANSWER_MB", "64MB"}}),
              nullptr, "TARVIK_MAX_ANSWER_MB: \"64MB\" is not a size in megabytes"},
             {"an answer limit of nothing", {}, "maxAnswerMb=0\n", "is not a size in megabytes"},
+            {"a redirect in https, which the program does not serve",
+             variables({{"TARVIK_OPENID_REDIRECT", "https://127.0.0.1/"}}), nullptr,
+             "TARVIK_OPENID_REDIRECT: \"https://127.0.0.1/\" must be a plain http address on "
+             "this machine"},
+            {"a redirect to another machine",
+             {},
+             "openIdRedirect=http://login.example/\n",
+             "must be a plain http address on this machine"},
+            {"a redirect with a query",
+             variables({{"TARVIK_OPENID_REDIRECT", "http://127.0.0.1/?a=1"}}), nullptr,
+             "must not hold"},
     };
     for (const Case &c : cases) {
         Settings settings;

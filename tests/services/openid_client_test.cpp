@@ -7,11 +7,13 @@
 #include "support/fake_server/fake_server.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -153,7 +155,7 @@ public:
         OpenIdSettings s;
         s.authority = authority();
         s.clientId = QStringLiteral("client-1");
-        s.redirectPort = freePort();
+        s.redirect = QUrl(QStringLiteral("http://localhost:%1/").arg(freePort()));
         s.redirectTimeoutMs = 5000;
         return s;
     }
@@ -184,6 +186,7 @@ public:
 
 TEST_F(OpenIdClientTest, SignsInWithPkceStateAndNonce)
 {
+    claims["azp"] = "client-1";
     OpenIdClient client(settings(), browser, clock);
     const Token token = runSync(client.authenticate());
     EXPECT_EQ(token.idToken.count(u'.'), 2);
@@ -226,6 +229,14 @@ TEST_F(OpenIdClientTest, RefusesWhatDoesNotBelongToThisSignIn)
             {"user info without a subject", [](OpenIdClientTest &t) { t.userInfoSubject = ""; },
              "(sub)"},
             {"wrong audience", [](OpenIdClientTest &t) { t.claims["aud"] = "other"; }, "audience"},
+            {"issued to another party",
+             [](OpenIdClientTest &t) {
+                 t.claims["aud"] = QJsonArray{"client-1", "other"};
+                 t.claims["azp"] = "other";
+             },
+             "(azp)"},
+            {"authorised party not a text", [](OpenIdClientTest &t) { t.claims["azp"] = 1; },
+             "(azp)"},
             {"wrong issuer", [](OpenIdClientTest &t) { t.claims["tid"] = "T2"; }, "issuer"},
             {"other key",
              [](OpenIdClientTest &t) {
@@ -338,6 +349,180 @@ TEST_F(OpenIdClientTest, EndSessionOpensTheIssuersPage)
 
     browser.accepts = false;
     EXPECT_THROW(runSync(client.endSession("idt")), OpenIdError);
+}
+
+TEST_F(OpenIdClientTest, ComesBackOnTheRegisteredLoopbackAddress)
+{
+    struct Row
+    {
+        QString registered;
+        QString path;
+        QString shown;
+    };
+    // Without a port the system picks one, and the token request names the very same address.
+    const QList<Row> rows = {{"http://127.0.0.1", "/", "http://127.0.0.1/"},
+                             {"http://127.0.0.1/back", "/back", "http://127.0.0.1/back"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.registered.toStdString());
+        browser.launched.clear();
+        issuer.clearRequests();
+        OpenIdSettings s = settings();
+        s.redirect = QUrl(row.registered);
+        OpenIdClient client(s, browser, clock);
+        EXPECT_EQ(runSync(client.authenticate()).email, "ana@x.test");
+
+        ASSERT_EQ(browser.launched.size(), 1);
+        const QUrl sent(
+                QUrlQuery(browser.launched[0]).queryItemValue("redirect_uri", QUrl::FullyDecoded));
+        EXPECT_EQ(sent.host(), "127.0.0.1");
+        EXPECT_GT(sent.port(), 0);
+        EXPECT_EQ(sent.path(), row.path);
+        const QList<RecordedRequest> tokens = issuer.requestsTo("/token");
+        ASSERT_EQ(tokens.size(), 1);
+        EXPECT_EQ(QUrlQuery(QString::fromLatin1(tokens[0].body))
+                          .queryItemValue("redirect_uri", QUrl::FullyDecoded),
+                  sent.toString());
+        EXPECT_EQ(client.redirectUri(), row.shown);
+    }
+
+    // The listener speaks plain HTTP on this machine: no other address is ever sent.
+    for (const char *refused :
+         {"https://127.0.0.1/", "http://idp.example/", "http://127.0.0.1/?a=1"}) {
+        SCOPED_TRACE(refused);
+        browser.launched.clear();
+        OpenIdSettings s = settings();
+        s.redirect = QUrl(QString::fromLatin1(refused));
+        OpenIdClient client(s, browser, clock);
+        try {
+            runSync(client.authenticate());
+            ADD_FAILURE() << "signed in";
+        } catch (const OpenIdError &e) {
+            EXPECT_NE(std::string(e.what()).find("redirect"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(browser.launched.isEmpty());
+    }
+}
+
+// An issuer that answers every request with a body it writes as the client reads it: one that
+// never ends (300 MB, announced or chunked) or one dripped a byte at a time.
+class RawIssuer : public QObject
+{
+public:
+    enum class Shape : quint8 { Announced, Chunked, Dripped };
+
+    explicit RawIssuer(Shape shape) : m_shape(shape)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    QUrl authority() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/tenant").arg(m_server.serverPort()));
+    }
+    qint64 bodyBytesSent = 0;
+
+private:
+    static constexpr qint64 kHuge = 300LL * 1024 * 1024;
+
+    void serve(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            m_request += socket->readAll();
+            if (!m_request.contains("\r\n\r\n") || socket->property("answering").toBool())
+                return;
+            socket->setProperty("answering", true);
+            answer(socket);
+        });
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        if (m_shape == Shape::Dripped) {
+            const QByteArray body = R"({"issuer":"x"})";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n");
+            auto *drip = new QTimer(socket);
+            connect(drip, &QTimer::timeout, socket, [this, socket, body, drip] {
+                if (bodyBytesSent == body.size())
+                    return drip->stop();
+                socket->write(body.mid(bodyBytesSent++, 1));
+            });
+            drip->start(20);
+            return;
+        }
+        socket->write(m_shape == Shape::Announced
+                              ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                "Content-Length: "
+                                      + QByteArray::number(kHuge) + "\r\n\r\n"
+                              : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                           "Transfer-Encoding: chunked\r\n\r\n"));
+        // Written as fast as the client takes it, never ahead of it.
+        const auto more = [this, socket] {
+            const QByteArray block(64 * 1024, ' ');
+            while (socket->state() == QAbstractSocket::ConnectedState
+                   && socket->bytesToWrite() < 256 * 1024 && bodyBytesSent < kHuge) {
+                socket->write(m_shape == Shape::Chunked ? QByteArray::number(block.size(), 16)
+                                              + "\r\n" + block + "\r\n"
+                                                        : block);
+                bodyBytesSent += block.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    Shape m_shape;
+    QTcpServer m_server;
+    QByteArray m_request;
+};
+
+std::string discoveryFailure(OpenIdSettings settings, UrlLauncher &browser, const Clock &clock)
+{
+    OpenIdClient client(std::move(settings), browser, clock);
+    try {
+        runSync(client.discover());
+    } catch (const OpenIdError &e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+TEST(OpenIdFetchTest, AHugeDiscoveryIsRefusedEarly)
+{
+    fakes::FakeUrlLauncher browser;
+    const SystemClock clock;
+    for (const auto shape : {RawIssuer::Shape::Announced, RawIssuer::Shape::Chunked}) {
+        SCOPED_TRACE(shape == RawIssuer::Shape::Announced ? "announced" : "chunked");
+        RawIssuer issuer(shape);
+        OpenIdSettings s;
+        s.authority = issuer.authority();
+        const std::string error = discoveryFailure(s, browser, clock);
+        EXPECT_NE(error.find("discovery"), std::string::npos) << error;
+        EXPECT_NE(error.find("larger than the limit of 1 MB"), std::string::npos) << error;
+        // What went out before the refusal is the cap and what the sockets hold, not the
+        // document.
+        EXPECT_LT(issuer.bodyBytesSent, 32 * 1024 * 1024);
+    }
+}
+
+TEST(OpenIdFetchTest, AnIssuerThatDripsIsEndedAtTheDeadline)
+{
+    fakes::FakeUrlLauncher browser;
+    const SystemClock clock;
+    RawIssuer issuer(RawIssuer::Shape::Dripped);
+    OpenIdSettings s;
+    s.authority = issuer.authority();
+    // Each byte comes well within the silence allowed; only the whole answer is late.
+    s.deadlineMs = 150;
+    const std::string error = discoveryFailure(s, browser, clock);
+    EXPECT_NE(error.find("discovery"), std::string::npos) << error;
+    EXPECT_NE(error.find("no whole answer within 0.15 s"), std::string::npos) << error;
+    EXPECT_GT(issuer.bodyBytesSent, 0);
 }
 
 } // namespace

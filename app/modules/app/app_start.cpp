@@ -67,6 +67,7 @@ struct SignInSide
             OpenIdSettings settings;
             settings.authority = QUrl(config.openIdAuthority);
             settings.clientId = config.openIdClientId;
+            settings.redirect = QUrl(config.openIdRedirect);
             openId = std::make_unique<OpenIdClient>(settings, *launcher, clock);
             saml = std::make_unique<SamlWindowService>(*windows);
             sso = std::make_unique<MicrosoftLoginService>(*openId, *saml, records,
