@@ -28,6 +28,7 @@ public:
     // Port 0: one the system picks. False when the port is taken.
     bool listen(const QHostAddress &address, quint16 port, const QString &path);
     quint16 port() const { return m_server.serverPort(); }
+    QString errorString() const { return m_server.errorString(); }
     // The query of the first request to the path, once it came.
     const std::optional<QUrlQuery> &answer() const { return m_answer; }
 

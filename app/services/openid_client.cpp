@@ -239,12 +239,11 @@ struct OpenIdClient::Impl
     OpenIdSettings settings;
     UrlLauncher &launcher;
     const Clock &clock;
-    // The system's authorities only: these are the identity platform's addresses.
     HttpTransport transport;
     std::optional<OpenIdMetadata> metadata;
 
     Impl(OpenIdSettings s, UrlLauncher &l, const Clock &c)
-        : settings(std::move(s)), launcher(l), clock(c)
+        : settings(std::move(s)), launcher(l), clock(c), transport(settings.extraAuthorities)
     { }
 
     // The body of a 200 answer; redirects are not followed, so every address used is one the
@@ -361,8 +360,8 @@ QCoro::Task<Token> OpenIdClient::authenticate()
     LoopbackRedirect redirect;
     if (!redirect.listen(listenAddress(registered), anyPort ? 0 : quint16(registered.port()),
                          registered.path()))
-        throw OpenIdError(
-                QStringLiteral("the sign-in redirect port %1 is in use").arg(registered.port()));
+        throw OpenIdError(QStringLiteral("the sign-in redirect %1 cannot be served: %2")
+                                  .arg(addressForMessages(registered), redirect.errorString()));
     QUrl comeBack = registered;
     comeBack.setPort(redirect.port());
     const QString redirectUri = comeBack.toString(QUrl::FullyEncoded);

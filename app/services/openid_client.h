@@ -9,6 +9,8 @@
 #include "models/access/token.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -40,6 +42,9 @@ struct OpenIdSettings
     qint64 maxAnswerBytes = 1024 * 1024;
     int silenceMs = 30 * 1000;
     int deadlineMs = 60 * 1000;
+    // Trusted on top of the system's authorities: a company authority that re-signs the
+    // issuer's certificate on its way through a gateway.
+    QList<QSslCertificate> extraAuthorities;
 };
 
 struct OpenIdMetadata

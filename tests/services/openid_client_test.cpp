@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "platform/fakes/fake_services.h"
 #include "support/fake_server/fake_server.h"
+#include "support/test_certificate.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -12,8 +13,10 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -385,13 +388,18 @@ TEST_F(OpenIdClientTest, ComesBackOnTheRegisteredLoopbackAddress)
         EXPECT_EQ(client.redirectUri(), row.shown);
     }
 
-    // The listener speaks plain HTTP on this machine: no other address is ever sent.
-    for (const char *refused :
-         {"https://127.0.0.1/", "http://idp.example/", "http://127.0.0.1/?a=1"}) {
-        SCOPED_TRACE(refused);
+    // The listener speaks plain HTTP on this machine: no other address is ever sent; nor is a
+    // registered port that another program holds.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
+    const QString taken = QStringLiteral("http://127.0.0.1:%1/").arg(holder.serverPort());
+    for (const QString &refused :
+         {QStringLiteral("https://127.0.0.1/"), QStringLiteral("http://idp.example/"),
+          QStringLiteral("http://127.0.0.1/?a=1"), taken}) {
+        SCOPED_TRACE(refused.toStdString());
         browser.launched.clear();
         OpenIdSettings s = settings();
-        s.redirect = QUrl(QString::fromLatin1(refused));
+        s.redirect = QUrl(refused);
         OpenIdClient client(s, browser, clock);
         try {
             runSync(client.authenticate());
@@ -523,6 +531,36 @@ TEST(OpenIdFetchTest, AnIssuerThatDripsIsEndedAtTheDeadline)
     EXPECT_NE(error.find("discovery"), std::string::npos) << error;
     EXPECT_NE(error.find("no whole answer within 0.15 s"), std::string::npos) << error;
     EXPECT_GT(issuer.bodyBytesSent, 0);
+}
+
+TEST(OpenIdFetchTest, AnIssuerSignedByAnAddedAuthorityIsTrustedAndNoOtherIs)
+{
+    QTemporaryDir dir;
+    const TestCertificate made = makeTestCertificate(dir.path(), QStringLiteral("IP:127.0.0.1"));
+    if (!made.problem.isEmpty())
+        TARVIK_SKIP_OR_FAIL_IN_CI(made.problem.toStdString());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(made.certificate);
+    tls.setPrivateKey(made.key);
+    FakeServer issuer;
+    ASSERT_TRUE(issuer.listenTls(tls));
+    const QString base = issuer.baseUrl().toString();
+    issuer.route("GET", "/.well-known/openid-configuration",
+                 FakeAnswer::json(QJsonObject{{"issuer", base},
+                                              {"authorization_endpoint", base + "/a"},
+                                              {"token_endpoint", base + "/t"},
+                                              {"jwks_uri", base + "/k"}}));
+    fakes::FakeUrlLauncher browser;
+    const SystemClock clock;
+    OpenIdSettings s;
+    s.authority = issuer.baseUrl();
+    const std::string error = discoveryFailure(s, browser, clock);
+    EXPECT_NE(error.find("no secure connection"), std::string::npos) << error;
+    EXPECT_TRUE(issuer.requests().isEmpty());
+
+    s.extraAuthorities = {made.certificate};
+    OpenIdClient client(s, browser, clock);
+    EXPECT_EQ(runSync(client.discover()).issuer, base);
 }
 
 } // namespace
