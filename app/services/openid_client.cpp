@@ -158,7 +158,7 @@ QString fetchFailure(const char *what, const QUrl &url, const HttpWireError &e, 
                 .arg(double(deadlineMs) / 1000.0);
     switch (e.kind()) {
     case HttpWireFailure::TooLarge:
-        return QStringLiteral("%1: refused, %2").arg(where, QString::fromUtf8(e.what()));
+        return QStringLiteral("%1 refused: %2").arg(where, QString::fromUtf8(e.what()));
     case HttpWireFailure::Timeout:
         return QStringLiteral("%1: timed out: %2").arg(where, QString::fromUtf8(e.what()));
     case HttpWireFailure::Tls:
