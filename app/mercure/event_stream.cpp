@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -53,11 +55,21 @@ void EventStreamFramer::feed(QByteArrayView bytes,
         qsizetype end = i;
         while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
             ++end;
-        if (end > i) {
-            if (pendingBytes() + (end - i) > m_maxBlockBytes)
-                throw MercureEventException(QStringLiteral("of more than %1 bytes without an end")
-                                                    .arg(m_maxBlockBytes));
-            m_line.append(bytes.sliced(i, end - i));
+        // A comment's bytes are never kept, however long it is.
+        const bool comment = m_line.isEmpty() ? end > i && bytes[i] == ':' : m_line.front() == ':';
+        if (comment) {
+            if (m_line.isEmpty())
+                m_line = ":";
+        } else if (end > i) {
+            if (!m_skipping && pendingBytes() + (end - i) > m_maxBlockBytes)
+                startSkipping();
+            if (!m_skipping) {
+                m_line.append(bytes.sliced(i, end - i));
+            } else {
+                const qsizetype room = std::max<qsizetype>(0, kSkippedLineBytes - m_line.size());
+                m_line.append(bytes.sliced(i, std::min(room, end - i)));
+                m_lineCut = m_lineCut || end - i > room;
+            }
         }
         if (end == bytes.size())
             return;
@@ -76,6 +88,11 @@ bool EventStreamFramer::endLine(const std::function<bool(const EventBlock &)> &o
     // it is not kept, so that a quiet hub's comments never pile up.
     if (m_line.startsWith(':')) {
         m_line.clear();
+        m_lineCut = false;
+        return true;
+    }
+    if (m_skipping) {
+        takeSkippedLine();
         return true;
     }
     m_blockBytes += m_line.size();
@@ -84,8 +101,47 @@ bool EventStreamFramer::endLine(const std::function<bool(const EventBlock &)> &o
     return true;
 }
 
+void EventStreamFramer::startSkipping()
+{
+    m_skipping = true;
+    const BlockFields fields = readBlockLines(m_lines);
+    m_skippedId = fields.id;
+    m_skippedRetry = fields.retry;
+    m_lines = {};
+    m_blockBytes = 0;
+    m_damaged = false;
+    // A copy, so that the bytes held so far are freed.
+    m_lineCut = m_line.size() > kSkippedLineBytes;
+    m_line = QByteArray(m_line.constData(), std::min(m_line.size(), kSkippedLineBytes));
+}
+
+void EventStreamFramer::takeSkippedLine()
+{
+    bool damaged = false;
+    const QString line = m_lineCut ? QString() : decodeLine(m_line, damaged);
+    m_line.clear();
+    m_lineCut = false;
+    if (line.isEmpty() || damaged)
+        return;
+    const EventField field = splitEventLine(line);
+    if (field.name == u"id" && !field.value.contains(QChar(u'\0'))) {
+        m_skippedId = field.value.toString();
+    } else if (field.name == u"retry") {
+        if (const std::optional<qint64> retry = parseRetry(field.value))
+            m_skippedRetry = retry;
+    }
+}
+
 bool EventStreamFramer::endBlock(const std::function<bool(const EventBlock &)> &onBlock)
 {
+    if (m_skipping) {
+        EventBlock block;
+        block.oversized = true;
+        block.id = std::exchange(m_skippedId, std::nullopt);
+        block.retry = std::exchange(m_skippedRetry, std::nullopt);
+        m_skipping = false;
+        return onBlock(block);
+    }
     if (m_lines.isEmpty())
         return true;
     EventBlock block;

@@ -185,7 +185,6 @@ bool MercureClient::checkAnswer()
         return false;
     }
     m_phase = Phase::Reading;
-    m_backoff.reset();
     scheduleIdleCheck();
     if (m_onConnected) {
         const quint64 generation = m_generation;
@@ -219,31 +218,36 @@ void MercureClient::readAvailable()
     const auto live = [&self, generation] {
         return self && self->m_generation == generation && !self->m_closed;
     };
-    try {
-        m_framer->feed(bytes, [&](const EventBlock &block) {
-            if (block.retry)
-                m_backoff.setStreamRetry(*block.retry);
-            if (block.id)
-                m_lastEventId = block.id;
-            if (!block.event)
-                return true;
-            if (block.damaged) {
-                qCWarning(lcHub).noquote()
-                        << QStringLiteral("Mercure: Invalid event dropped: its bytes are not "
-                                          "UTF-8 (event id \"%1\")")
-                                   .arg(block.id.value_or(QString()));
-                return true;
-            }
-            if (m_onData)
-                m_onData(*block.event);
-            return live();
-        });
-    } catch (const MercureEventException &e) {
-        if (!live())
-            return;
-        qCWarning(lcHub).noquote() << e.text();
-        retryLater(e.text());
-    }
+    m_framer->feed(bytes, [&](const EventBlock &block) {
+        if (block.retry)
+            m_backoff.setStreamRetry(*block.retry);
+        // Also past an event dropped below: the hub must not send it again.
+        if (block.id)
+            m_lastEventId = block.id;
+        if (block.oversized) {
+            qCWarning(lcHub).noquote()
+                    << QStringLiteral("Mercure: Invalid event dropped: more than %1 bytes (event "
+                                      "id \"%2\")")
+                               .arg(QString::number(m_options.maxBlockBytes),
+                                    block.id.value_or(QString()));
+            return true;
+        }
+        if (!block.event)
+            return true;
+        if (block.damaged) {
+            qCWarning(lcHub).noquote()
+                    << QStringLiteral("Mercure: Invalid event dropped: its bytes are not "
+                                      "UTF-8 (event id \"%1\")")
+                               .arg(block.id.value_or(QString()));
+            return true;
+        }
+        // Only a delivered event shows the hub is of use: acceptance alone, keep-alives or
+        // dropped events leave the waits growing.
+        m_backoff.reset();
+        if (m_onData)
+            m_onData(*block.event);
+        return live();
+    });
 }
 
 void MercureClient::onFinished()
@@ -268,12 +272,11 @@ void MercureClient::onFinished()
         retryLater(m_reply->errorString());
         return;
     }
-    if (!m_gotBytes) {
-        retryLater(QStringLiteral("the hub ended the stream without sending anything"));
-        return;
-    }
-    closeConnection();
-    connectOnce();
+    // A clean end still waits: a hub that ends every stream at once must not be called again
+    // in a loop.
+    retryLater(m_gotBytes ? QStringLiteral("the hub ended the stream")
+                          : QStringLiteral("the hub ended the stream without sending anything"),
+               Wait::AfterEnd);
 }
 
 void MercureClient::closeConnection()
@@ -296,15 +299,18 @@ void MercureClient::closeConnection()
     qCDebug(lcHub).noquote() << QStringLiteral("Mercure: Subscription closed at ") + stamp();
 }
 
-void MercureClient::retryLater(const QString &why)
+void MercureClient::retryLater(const QString &why, Wait wait)
 {
     qCDebug(lcHub).noquote() << QStringLiteral("Mercure: ") + why;
     closeConnection();
     if (m_closed)
         return;
-    const int delay = m_backoff.nextDelayMs();
-    qCInfo(lcHub).noquote() << QStringLiteral("Mercure: connection lost (%1), next try in %2 ms")
-                                       .arg(why, QString::number(delay));
+    const int delay
+            = wait == Wait::AfterEnd ? m_backoff.nextDelayAfterEndMs() : m_backoff.nextDelayMs();
+    const QString said = wait == Wait::AfterEnd
+            ? QStringLiteral("Mercure: %1, next try in %2 ms")
+            : QStringLiteral("Mercure: connection lost (%1), next try in %2 ms");
+    qCInfo(lcHub).noquote() << said.arg(why, QString::number(delay));
     m_phase = Phase::Waiting;
     const quint64 generation = ++m_generation;
     QPointer<MercureClient> self(this);

@@ -2,12 +2,14 @@
 
 // `MercureClient`: the client of the real-time hub for one list of topics. Listening opens one
 // streaming GET on a network manager of its own (none of the shared client's hooks apply), cuts
-// the body into events as it arrives and opens the next connection when one ends:
-//   - at once after a clean end of a body that brought something;
-//   - after a wait that grows with each failure (ReconnectBackoff) when the connection could not
-//     be made, broke, brought nothing, stayed silent too long, was refused with a passing status
-//     (429, 5xx) or carried an event too large to hold; the wait starts again from the first
-//     after a connection the hub accepted.
+// the body into events as it arrives and opens the next connection when one ends, after a wait
+// (ReconnectBackoff):
+//   - at least the reconnection time (the hub's "retry", else the first wait) after a clean end;
+//   - growing with each connection in a row that brought no event: one that could not be made,
+//     broke, ended or stayed silent too long, or was refused with a passing status (429, 5xx);
+//     the wait starts again from the first after a connection that delivered an event.
+// An event too large to hold is read on to its end without being kept and dropped; the stream
+// goes on and the last event id moves past it.
 // A refusal that a new connection would not mend (another status, another content type, a hub
 // address that cannot be used) closes the client for good and reaches the error handler.
 // Each connection starts with an empty buffer; only the last event id carries over, sent as
@@ -109,8 +111,8 @@ private:
     bool checkAnswer();
     void readAvailable();
     void closeConnection();
-    void retryLater(const QString &why);
-    void reconnectNow();
+    enum class Wait { AfterFailure, AfterEnd };
+    void retryLater(const QString &why, Wait wait = Wait::AfterFailure);
     void fail(const MercureException &error);
     void scheduleIdleCheck();
 

@@ -1,5 +1,7 @@
 #include "mercure/mercure_event.h"
 
+#include <limits>
+
 namespace tarvik {
 
 EventField splitEventLine(QStringView line)
@@ -15,13 +17,19 @@ EventField splitEventLine(QStringView line)
 
 std::optional<qint64> parseRetry(QStringView value)
 {
-    // Digits only: a sign, blanks or a fraction leave it unset.
-    bool digits = !value.isEmpty();
-    for (QChar c : value)
-        digits = digits && c >= u'0' && c <= u'9';
-    bool ok = false;
-    const qint64 retry = digits ? value.toLongLong(&ok) : 0;
-    return ok ? std::optional<qint64>(retry) : std::nullopt;
+    // Digits only: a sign, blanks or a fraction leave it unset. Too many digits for 64 bits is
+    // still a wait, the longest there is: the client clamps it.
+    if (value.isEmpty())
+        return std::nullopt;
+    constexpr qint64 kLongest = std::numeric_limits<qint64>::max();
+    qint64 retry = 0;
+    for (QChar c : value) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        retry = retry > (kLongest - digit) / 10 ? kLongest : retry * 10 + digit;
+    }
+    return retry;
 }
 
 BlockFields readBlockLines(const QStringList &lines)

@@ -40,7 +40,7 @@ struct EventField
     QStringView value;
 };
 EventField splitEventLine(QStringView line);
-// A "retry" value: decimal digits only, else none.
+// A "retry" value: decimal digits only, else none; past 64 bits, the largest qint64.
 std::optional<qint64> parseRetry(QStringView value);
 
 // What the lines of one block say: the event they make and which fields they set.
@@ -116,15 +116,6 @@ public:
 private:
     QString m_contentType;
     QUrl m_url;
-};
-
-// The stream holds something that is not an event the client can take.
-class MercureEventException : public MercureException
-{
-public:
-    explicit MercureEventException(const QString &what)
-        : MercureException(QStringLiteral("Mercure: Invalid event ") + what)
-    { }
 };
 
 } // namespace tarvik

@@ -162,20 +162,65 @@ TEST_F(MercureClientTest, ADroppedConnectionResumesFromTheLastIdWithAnEmptyBuffe
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(MercureClientTest, ACleanEndReconnectsAtOnceAndAnEmptyBodyWaits)
+TEST_F(MercureClientTest, ACleanEndWaitsTheReconnectionTimeAndEndsWithoutEventsWaitLonger)
 {
     hub.add(streamOf({"data: a\n\n"}, HubStep::end()));
+    // Accepted, then a keep-alive or nothing at all before the end.
+    hub.add(streamOf({": hi\n"}, HubStep::end()));
     hub.add(HubScript{HubStep::head(), HubStep::end()});
-    hub.add(streamOf({"data: b\n\n"}));
+    hub.add(streamOf({"retry: 3000\ndata: b\n\n"}, HubStep::end()));
+    hub.add(streamOf({"data: c\n\n"}));
     start();
-    ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == 1; }));
-    EXPECT_EQ(hub.connections().size(), 2);
-    EXPECT_EQ(reconnectWaits(timers), QList<int>{1000});
-    passLastWait();
-    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    for (int ends = 1; ends <= 4; ++ends) {
+        ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == ends; })) << ends;
+        // Nothing is sent before the wait is over.
+        pause(50);
+        ASSERT_EQ(hub.connections().size(), ends);
+        passLastWait();
+    }
+    ASSERT_TRUE(waitFor([&] { return events.size() == 3; }));
+    EXPECT_EQ(reconnectWaits(timers), (QList<int>{1000, 2000, 4000, 3000}));
+    EXPECT_EQ(events, (QStringList{"a\n", "b\n", "c\n"}));
 }
 
-TEST_F(MercureClientTest, WaitsGrowWithEachFailureInARowAndStartAgainAfterAnAcceptedConnection)
+TEST_F(MercureClientTest, AHubThatEndsEveryStreamIsNotFlooded)
+{
+    // Real time, a short reconnection time, and a window to count the connections in.
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        int fewest;
+        int most;
+    };
+    constexpr int kFirstWaitMs = 50;
+    constexpr int kWindowMs = 1500;
+    const Case cases[] = {
+            // Each stream is of use: every wait is the reconnection time.
+            {"an event each", "data: a\n\n", 8, kWindowMs / kFirstWaitMs + 1},
+            // 50, 100, 200, 400, 800 ms.
+            {"a keep-alive each", ": hi\n", 2, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHub own;
+        ASSERT_TRUE(own.listen());
+        for (int i = 0; i < 200; ++i)
+            own.add(streamOf({c.body}, HubStep::end(), 0));
+        MercureClientOptions o = options();
+        o.timers = nullptr;
+        o.backoff = ReconnectSettings{kFirstWaitMs, 10000};
+        MercureClient one(own.url().toString(), {QStringLiteral("/t")}, std::nullopt, o);
+        Subscription s = one.listen([](const MercureEvent &) {});
+        ASSERT_TRUE(own.waitForConnections(1));
+        pause(kWindowMs);
+        const auto connections = own.connections().size();
+        EXPECT_GE(connections, c.fewest);
+        EXPECT_LE(connections, c.most);
+    }
+}
+
+TEST_F(MercureClientTest, WaitsGrowWithEachFailureInARowAndStartAgainAfterADeliveredEvent)
 {
     // A hub that is restarting. (A reset before the answer would make the network layer send
     // the request again by itself, so each try would take more than one script.)
@@ -312,34 +357,71 @@ TEST_F(MercureClientTest, APausedClientHoldsItsEventsUntilItResumes)
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
 }
 
-TEST_F(MercureClientTest, TheHubsRetrySetsTheFirstWait)
+TEST_F(MercureClientTest, TheHubsRetrySetsTheFirstWaitUpToTheCeiling)
 {
     hub.add(streamOf({"retry: 5000\n\n"}, HubStep::drop()));
+    hub.add(streamOf({"data: a\nretry: 99999999999999\n\n"}, HubStep::end()));
+    hub.add(streamOf({"data: b\n\n"}));
     start();
-    ASSERT_TRUE(waitFor([&] { return !reconnectWaits(timers).isEmpty(); }));
-    EXPECT_EQ(reconnectWaits(timers), QList<int>{5000});
+    ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == 1; }));
+    passLastWait();
+    ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == 2; }));
+    EXPECT_EQ(reconnectWaits(timers), (QList<int>{5000, 30000}));
+    // Real time comes back after the ceiling, not never.
+    timers.advance(29999);
+    pause(50);
+    EXPECT_EQ(hub.connections().size(), 2);
+    timers.advance(1);
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(MercureClientTest, CorruptedEventsAreRejectedWithALogAndTheStreamGoesOn)
+TEST_F(MercureClientTest, AnEventOverTheCapIsSkippedAndTheNextOneArrives)
 {
     tarvik::testing::LogCapture logs;
-    MercureClientOptions small = options();
-    small.maxBlockBytes = 64;
-    hub.add(streamOf(
-            {"id: 1\ndata: \xC3\x28\n\n", "id: 2\ndata: ok\n\n", "data: " + QByteArray(100, 'x')}));
-    hub.add(streamOf({"data: after\n\n"}));
-    start({QStringLiteral("/t")}, std::nullopt, small);
-    ASSERT_TRUE(waitFor([&] { return !reconnectWaits(timers).isEmpty(); }));
-    EXPECT_EQ(events, QStringList{"ok\n"});
+    const QByteArray megabyte(1024 * 1024, 'x');
+    QList<QByteArray> parts{"id: 1\ndata: \xC3\x28\n\n", "id: 2\ndata: ok\n\n", "id: big\ndata: "};
+    for (int i = 0; i < 9; ++i)
+        parts.append(megabyte);
+    parts.append("\n\nid: 4\ndata: small\n\n");
+    hub.add(streamOf(parts));
+    start();
+    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }, 20000));
+    EXPECT_EQ(events, (QStringList{"ok\n", "small\n"}));
+    EXPECT_EQ(client->lastEventId(), "4");
+    EXPECT_EQ(hub.connections().size(), 1);
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_TRUE(reconnectWaits(timers).isEmpty());
     const QString log = logs.messages("tarvik.hub").join(u'\n');
     EXPECT_TRUE(log.contains(
             "Mercure: Invalid event dropped: its bytes are not UTF-8 (event id \"1\")"))
             << log.toStdString();
-    EXPECT_TRUE(log.contains("Mercure: Invalid event of more than 64 bytes without an end"))
+    EXPECT_TRUE(log.contains("Mercure: Invalid event dropped: more than 8388608 bytes (event id "
+                             "\"big\")"))
             << log.toStdString();
-    passLastWait();
-    ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
-    EXPECT_EQ(hub.connections().at(1).header("Last-Event-ID"), "2");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MercureClientTest, AConnectionThatBroughtNothingUsableLeavesTheWaitsGrowing)
+{
+    MercureClientOptions small = options();
+    small.maxBlockBytes = 64;
+    hub.add(HubScript{HubStep::head(503, "text/plain"), HubStep::end()});
+    // Accepted, but its only events are dropped: the hub would send them again from an older id.
+    hub.add(streamOf({"id: 1\ndata: \xC3\x28\n\n", "data: " + QByteArray(100, 'x') + "\nid: 2\n\n",
+                      ": hi\n"},
+                     HubStep::drop()));
+    hub.add(streamOf({"data: after\n\n"}, HubStep::drop()));
+    hub.add(streamOf({}));
+    start({QStringLiteral("/t")}, std::nullopt, small);
+    for (int failures = 1; failures <= 3; ++failures) {
+        ASSERT_TRUE(waitFor([&] { return reconnectWaits(timers).size() == failures; }));
+        passLastWait();
+    }
+    ASSERT_TRUE(waitFor([&] { return hub.connections().size() == 4; }));
+    EXPECT_EQ(reconnectWaits(timers), (QList<int>{1000, 2000, 1000}));
+    EXPECT_EQ(events, QStringList{"after\n"});
+    EXPECT_EQ(hub.connections().at(2).header("Last-Event-ID"), "2");
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -12,6 +12,8 @@
 
 #include <QNetworkCookie>
 
+#include <algorithm>
+
 using namespace tarvik;
 
 namespace {
@@ -137,20 +139,51 @@ TEST(EventStreamFramer, AnEventWhoseBytesAreNotUtf8IsMarkedAndTheNextOneIsNot)
     EXPECT_EQ(framed.lastId, "2");
 }
 
-TEST(EventStreamFramer, ABlockThatNeverEndsFailsOnceOverTheLimit)
+TEST(EventStreamFramer, ABlockOverTheLimitIsReadToItsEndWithoutBeingKept)
 {
-    EventStreamFramer framer(64);
-    const auto ignore = [](const EventBlock &) {
+    EventStreamFramer framer;
+    QList<EventBlock> blocks;
+    const auto keep = [&](const EventBlock &block) {
+        blocks.append(block);
         return true;
     };
-    framer.feed("data: " + QByteArray(40, 'x') + "\n", ignore);
-    EXPECT_THROW(framer.feed("data: " + QByteArray(40, 'y'), ignore), MercureEventException);
+    // Up to the limit the block is held, as it may still end in time; past it, next to nothing.
+    qsizetype mostHeldSkipping = 0;
+    framer.feed("id: 1\nretry: 5000\ndata: ", keep);
+    const QByteArray megabyte(1024 * 1024, 'x');
+    for (int i = 0; i < 9; ++i) {
+        framer.feed(megabyte, keep);
+        EXPECT_LE(framer.pendingBytes(), EventStreamFramer::kDefaultMaxBlockBytes);
+        if (framer.isSkipping())
+            mostHeldSkipping = std::max(mostHeldSkipping, framer.pendingBytes());
+    }
+    EXPECT_TRUE(framer.isSkipping());
+    // The block's fields after its data still count; an id too long to keep is no id.
+    framer.feed("\ndata: more\nid: 2\nid: " + QByteArray(EventStreamFramer::kSkippedLineBytes, '3')
+                        + "\n\n",
+                keep);
+    framer.feed("data: small\n\n", keep);
+    EXPECT_LE(mostHeldSkipping, EventStreamFramer::kSkippedLineBytes);
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_TRUE(blocks[0].oversized);
+    EXPECT_FALSE(blocks[0].event);
+    EXPECT_EQ(blocks[0].id, "2");
+    EXPECT_EQ(blocks[0].retry, 5000);
+    EXPECT_FALSE(blocks[1].oversized);
+    ASSERT_TRUE(blocks[1].event);
+    EXPECT_EQ(blocks[1].event->data, "small\n");
 
-    // Comments are not held, however many come.
+    // Comments are not held, however many or long they are, and are no part of a block.
     EventStreamFramer quiet(64);
+    blocks.clear();
     for (int i = 0; i < 1000; ++i)
-        quiet.feed(":\n", ignore);
-    EXPECT_EQ(quiet.pendingBytes(), 0);
+        quiet.feed(":\n", keep);
+    quiet.feed(": " + QByteArray(1000, 'c'), keep);
+    EXPECT_EQ(quiet.pendingBytes(), 1);
+    quiet.feed("\ndata: a\n\n", keep);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_FALSE(blocks[0].oversized);
+    EXPECT_EQ(blocks[0].event->data, "a\n");
 }
 
 TEST(EventStreamFramer, AListenerThatStopsDropsTheRestOfTheChunk)
@@ -256,20 +289,47 @@ TEST(ReconnectBackoff, DoublesUpToThirtySecondsAndStartsAgainAfterASuccess)
         EXPECT_LE(high.nextDelayMs(), 30000);
 }
 
-TEST(ReconnectBackoff, TheHubsRetryReplacesTheFirstWait)
+TEST(ReconnectBackoff, TheHubsRetryReplacesTheFirstWaitWithinTheBounds)
 {
-    ReconnectBackoff backoff({}, [] { return 0.5; });
-    backoff.setStreamRetry(5000);
-    EXPECT_EQ(backoff.nextDelayMs(), 5000);
-    EXPECT_EQ(backoff.nextDelayMs(), 10000);
+    struct Case
+    {
+        const char *retry;
+        QList<int> waits;
+    };
+    const Case cases[] = {
+            {"5000", {5000, 10000, 20000, 30000}},
+            {"60000", {30000, 30000}},
+            // Would reconnect in a loop.
+            {"1", {ReconnectBackoff::kMinimumRetryMs, 2 * ReconnectBackoff::kMinimumRetryMs}},
+            {"0", {1000, 2000}},
+            // Past 32 bits, and past 64.
+            {"99999999999999", {30000, 30000}},
+            {"99999999999999999999999999", {30000, 30000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.retry);
+        const std::optional<qint64> retry = parseRetry(QString::fromLatin1(c.retry));
+        ASSERT_TRUE(retry);
+        ReconnectBackoff backoff({}, [] { return 0.5; });
+        backoff.setStreamRetry(*retry);
+        QList<int> waits;
+        for (qsizetype i = 0; i < c.waits.size(); ++i)
+            waits.append(backoff.nextDelayMs());
+        EXPECT_EQ(waits, c.waits);
+    }
+}
+
+TEST(ReconnectBackoff, AfterAnEndTheWaitIsNeverShorterThanTheReconnectionTime)
+{
+    ReconnectBackoff backoff({}, [] { return 0.0; });
+    EXPECT_EQ(backoff.nextDelayAfterEndMs(), 1000);
+    EXPECT_EQ(backoff.nextDelayAfterEndMs(), 1600);
     backoff.reset();
-    backoff.setStreamRetry(60000);
-    EXPECT_EQ(backoff.nextDelayMs(), 60000);
-    EXPECT_EQ(backoff.nextDelayMs(), 60000);
-    // "retry: 0" would reconnect in a loop.
+    backoff.setStreamRetry(4000);
+    EXPECT_EQ(backoff.nextDelayAfterEndMs(), 4000);
+    // A failure keeps its jitter both ways.
     backoff.reset();
-    backoff.setStreamRetry(1);
-    EXPECT_EQ(backoff.nextDelayMs(), ReconnectBackoff::kMinimumRetryMs);
+    EXPECT_EQ(backoff.nextDelayMs(), 3200);
 }
 
 TEST(HubCookie, OnlyTheCookiesTheHubsAddressMatchesAreSent)
