@@ -167,13 +167,12 @@ QCoro::Task<QString> fileFromImageUrl(QString url, QString folder)
     try {
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error("The documents folder cannot be made");
+        makeOwnFolder(folder);
         const QByteArray body = co_await plainDownload(url);
         // The server names the file: only a plain name of it, inside the folder.
         const QString last = url.mid(url.lastIndexOf(u'/') + 1).section(u'?', 0, 0);
         const QString path = folder + u'/' + offline::safeFileName(last, SystemClock());
-        writeWhole(path, body);
+        writeOwnFile(path, body);
         co_return path;
     } catch (...) {
         qCWarning(lcUi) << "Picture not downloaded:" << exceptionText(std::current_exception());
