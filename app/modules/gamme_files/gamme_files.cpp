@@ -68,15 +68,15 @@ QString attachmentAddress(const QString &apiHost, const QString &path)
 
 namespace {
 
-int portOf(const QUrl &url)
+int picturePortOf(const QUrl &url)
 {
     return url.port(url.scheme() == u"https" ? 443 : 80);
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
+bool sameOriginAsServer(const QUrl &a, const QUrl &b)
 {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-            && portOf(a) == portOf(b);
+            && picturePortOf(a) == picturePortOf(b);
 }
 
 // The keys this device gives the pictures it keeps until they are sent: "<process>-<element>-<n>".
@@ -97,7 +97,7 @@ std::optional<QString> routinePictureAddress(const QString &apiHost, const QStri
         return attachmentAddress(apiHost, path);
     const QString scheme = url.scheme().toLower();
     if ((scheme == u"http" || scheme == u"https") && url.isValid()
-        && sameOrigin(url.adjusted(QUrl::RemoveUserInfo), QUrl(apiHost)))
+        && sameOriginAsServer(url.adjusted(QUrl::RemoveUserInfo), QUrl(apiHost)))
         return path.trimmed();
     return std::nullopt;
 }
