@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -157,23 +158,28 @@ TEST(FileViewerPage, ADataUrlWinsOverThePathAndIsNeverDownloaded)
 {
     QTemporaryDir dir;
     int downloads = 0;
-    viewers::FileViewerPage page({.path = QStringLiteral("/files/photo.png"),
-                                  .extension = QStringLiteral("png"),
-                                  .mergedFile = pngDataUrl({40, 20}),
-                                  .download = [&](QString) -> QCoro::Task<QString> {
-                                      ++downloads;
-                                      co_return QString();
-                                  },
-                                  .temporaryDir = dir.path()});
+    auto page = std::make_unique<viewers::FileViewerPage>(
+            viewers::FileViewerPage::Params{.path = QStringLiteral("/files/photo.png"),
+                                            .extension = QStringLiteral("png"),
+                                            .mergedFile = pngDataUrl({40, 20}),
+                                            .download = [&](QString) -> QCoro::Task<QString> {
+                                                ++downloads;
+                                                co_return QString();
+                                            },
+                                            .temporaryDir = dir.path()});
     settleViewers();
-    EXPECT_EQ(page.phase(), viewers::FileViewerPage::Phase::shown);
-    const QFileInfo folder(QFileInfo(page.file()).absolutePath());
+    EXPECT_EQ(page->phase(), viewers::FileViewerPage::Phase::shown);
+    const QString file = page->file();
+    const QFileInfo folder(QFileInfo(file).absolutePath());
     EXPECT_EQ(folder.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    EXPECT_EQ(QFileInfo(page.file()).fileName(), QStringLiteral("file.png"));
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("file.png"));
     EXPECT_EQ(viewerFileMode(folder.absoluteFilePath()), 0700);
-    EXPECT_EQ(viewerFileMode(page.file()), 0600);
-    EXPECT_EQ(QImage(page.file()).size(), QSize(40, 20));
+    EXPECT_EQ(viewerFileMode(file), 0600);
+    EXPECT_EQ(QImage(file).size(), QSize(40, 20));
     EXPECT_EQ(downloads, 0);
+    // The decoded copy goes with the page.
+    page.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder.absoluteFilePath()));
 }
 
 TEST(FileViewerPage, WhatItShowsForAPathNothingOrABrokenValue)
