@@ -113,8 +113,13 @@ bool gammeFiles(Shot &shot)
     column->addWidget(new ImagePickerGamme(&h.files, h.notify, {}, false, std::nullopt, {}, page));
     const QString file = h.picture();
     column->addWidget(new ImagePickerGamme(&h.files, h.notify, {}, false, file, {}, page));
+    // A picture kept on the device until it is sent, then one the server names on this device,
+    // which is never read.
     column->addWidget(new ImageView(h.navigator, QStringLiteral("http://127.0.0.1:9"), 41,
-                                    ValueMap{{"id", 41}, {"path", file}}, h.dir.path(), page));
+                                    ValueMap{{"id", "700-10-41"}, {"path", file}}, h.dir.path(),
+                                    page));
+    column->addWidget(new ImageView(h.navigator, QStringLiteral("http://127.0.0.1:9"), 42,
+                                    ValueMap{{"id", 42}, {"path", file}}, h.dir.path(), page));
     column->addStretch(1);
     shot.setPage(page, 900);
     const bool ok = shot.capture(QStringLiteral("gamme-files"));

@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 #include "modules/app/app_view.h"
 #include "modules/app/speed_probe.h"
@@ -132,6 +133,8 @@ StartSteps StartSteps::standard(const StartContext &context)
     };
     steps.initLogger = [] {
         tarvik::initLogger();
+        // After the store's lock: no other instance is using these folders.
+        sweepOwnWork();
     };
     steps.createTranslations = [&context] {
         if (translationSlot())

@@ -69,21 +69,24 @@ GammePictureCell::GammePictureCell(GammeFileServices &services, bool resizePictu
         showPicker(value.isInt() ? std::nullopt : gamme::chosenPictureFile(value));
         return;
     }
-    const std::optional<QString> address = routinePictureAddress(services.apiHost, path);
-    if (!address) {
+    const RoutinePicture picture = routinePicture(services.apiHost, *stored);
+    if (picture.source == PictureSource::device) {
         // Kept on the device until the process is sent.
-        showPicker(path);
+        showPicker(picture.where);
         return;
     }
     m_busy = new BusyIndicator(currentTheme().touchTarget / 2, this);
     column->addWidget(m_busy, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    startDetached(fetch(*address), "fetch a routine picture to edit");
+    startDetached(fetch(picture.where), "fetch a routine picture to edit");
 }
 
 QCoro::Task<void> GammePictureCell::fetch(QString address)
 {
     const QPointer<GammePictureCell> self(this);
-    const QString file = co_await fileFromImageUrl(address, m_services.folder);
+    QString file;
+    // Empty: refused, nothing to fetch.
+    if (!address.isEmpty())
+        file = co_await fileFromImageUrl(address, m_services.folder);
     if (!self)
         co_return;
     delete m_busy;

@@ -531,12 +531,9 @@ ImageView::ImageView(Navigator &navigator, QString apiHost, qint64 imageId, Valu
 {
     setObjectName(QStringLiteral("gammeImage_%1").arg(imageId));
     const ThemeData &theme = currentTheme();
-    m_path = image.value("path").isText() ? image.value("path").toText() : QString();
-    // A path of the server, relative or whole, is the company server's; any other a local file.
-    if (const std::optional<QString> address = routinePictureAddress(apiHost, m_path)) {
-        m_path = *address;
-        m_network = true;
-    }
+    const RoutinePicture picture = routinePicture(apiHost, image);
+    m_path = picture.where;
+    m_network = picture.source == PictureSource::server;
     auto *column = new QVBoxLayout(this);
     const int gap = theme.space2xs;
     column->setContentsMargins(gap, gap, gap, gap);

@@ -3,13 +3,12 @@
 #include "components/shared/custom_paint/drawing_save.h"
 #include "components/shared/image/image_utils.h"
 #include "core/log.h"
+#include "core/own_files.h"
 #include "models/routine/gamme_value.h"
 #include "modules/gamme/gamme_log.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -67,13 +66,54 @@ QString attachmentAddress(const QString &apiHost, const QString &path)
     return apiHost + u'/' + segments.join(u'/');
 }
 
+namespace {
+
+int picturePortOf(const QUrl &url)
+{
+    return url.port(url.scheme() == u"https" ? 443 : 80);
+}
+
+bool sameOriginAsServer(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+            && picturePortOf(a) == picturePortOf(b);
+}
+
+// The keys this device gives the pictures it keeps until they are sent: "<process>-<element>-<n>".
+bool isLocalPictureKey(const Value &id)
+{
+    static const QRegularExpression key(QStringLiteral("^-?\\d+-\\d+-\\d+$"));
+    return id.isText() && key.match(id.toText()).hasMatch();
+}
+
+} // namespace
+
 std::optional<QString> routinePictureAddress(const QString &apiHost, const QString &path)
 {
-    if (path.isEmpty() || QFileInfo(path).isFile())
+    if (path.trimmed().isEmpty())
         return std::nullopt;
-    if (!QUrl(path).scheme().isEmpty())
-        return path;
-    return attachmentAddress(apiHost, path);
+    const QUrl url(path.trimmed());
+    if (url.scheme().isEmpty())
+        return attachmentAddress(apiHost, path);
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == u"http" || scheme == u"https") && url.isValid()
+        && sameOriginAsServer(url.adjusted(QUrl::RemoveUserInfo), QUrl(apiHost)))
+        return path.trimmed();
+    return std::nullopt;
+}
+
+RoutinePicture routinePicture(const QString &apiHost, const ValueMap &image)
+{
+    const Value &path = image.value("path");
+    const QString text = path.isText() ? path.toText() : QString();
+    if (isLocalPictureKey(image.value("id")) && QFileInfo(text).isFile())
+        return {PictureSource::device, text};
+    if (std::optional<QString> address = routinePictureAddress(apiHost, text))
+        return {PictureSource::server, std::move(*address)};
+    if (!text.isEmpty())
+        qCWarning(lcUiGamme) << "A routine picture from elsewhere than the company server is "
+                                "not shown";
+    return {PictureSource::refused, QString()};
 }
 
 bool isPdfAttachment(const Fichier &file)
@@ -89,10 +129,7 @@ QString routineFileFolder()
 
 QCoro::Task<QString> loadNetworkFile(QString url, QString folder)
 {
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("The routine file folder cannot be made");
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makeOwnFolder(folder);
     // The whole address names the copy: one name in two folders of the server is two files.
     const QString path = cachedBackgroundPath(url, folder);
     if (QFileInfo::exists(path))
@@ -105,9 +142,7 @@ QCoro::Task<QString> loadNetworkFile(QString url, QString folder)
                 "Failed to download file: "
                 + (e.status > 0 ? std::to_string(e.status) : std::string(e.what())));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-        throw std::runtime_error("The downloaded file cannot be written");
+    writeOwnFile(path, body);
     co_return path;
 }
 

@@ -1,12 +1,17 @@
 #include "services/offline/offline_files.h"
 
 #include "core/log.h"
+#include "core/own_files.h"
 #include "services/offline/offline_queue_keys.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
+
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace tarvik::offline {
 
@@ -76,6 +81,49 @@ QString bounded(const QString &name)
     return headWithin(name, kMaxNameBytes);
 }
 
+struct MoveCount
+{
+    int moved = 0;
+    int left = 0;
+};
+
+void moveEntries(const QString &from, const QString &to, uint owner, MoveCount &count)
+{
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden
+                                                           | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString source = entry.absoluteFilePath();
+        const QString target = to + u'/' + entry.fileName();
+        struct stat st;
+        if (::lstat(QFile::encodeName(source).constData(), &st) != 0 || S_ISLNK(st.st_mode)
+            || st.st_uid != owner) {
+            ++count.left;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!QDir().mkpath(target)) {
+                ++count.left;
+                continue;
+            }
+            moveEntries(source, target, owner, count);
+            QDir().rmdir(source);
+            continue;
+        }
+        // Across file systems a rename copies: the copy is made the user's only after.
+        if (QFileInfo::exists(target) || !QFile::rename(source, target)
+            || !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            ++count.left;
+            continue;
+        }
+        ++count.moved;
+    }
+}
+
+QString legacyOfflineFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/tarvik_offline");
+}
+
 } // namespace
 
 QString safeFileName(const QString &text, const Clock &clock)
@@ -130,10 +178,37 @@ QByteArray base64ToBytes(const QString &text)
     return QByteArray::fromBase64(t.toLatin1());
 }
 
+int moveOfflineFiles(const QString &from, const QString &to, uint owner)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(from);
+    if (::lstat(name.constData(), &st) != 0)
+        return 0;
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != owner) {
+        // Whoever made it could have read or replaced its files: they are not taken in.
+        qCWarning(lcStore).noquote()
+                << "Offline files of" << from << "left in place: the folder is not this user's own";
+        return 0;
+    }
+    MoveCount count;
+    moveEntries(from, to, owner, count);
+    if (count.left > 0)
+        qCWarning(lcStore).noquote() << count.left << "offline entries left in" << from
+                                     << "(another user's, links, or already in" << to << ")";
+    else
+        QDir().rmdir(from);
+    if (count.moved > 0)
+        qCInfo(lcStore).noquote() << count.moved << "offline files moved from" << from << "to"
+                                  << to;
+    return count.moved;
+}
+
 QString offlineFolder()
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/tarvik_offline");
-    QDir().mkpath(path);
+    const QString path = ownCacheFolder(QStringLiteral("tarvik_offline"));
+    static std::once_flag moved;
+    std::call_once(moved,
+                   [&path] { moveOfflineFiles(legacyOfflineFolder(), path, currentUser()); });
     return path;
 }
 
@@ -143,14 +218,15 @@ std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &b
     // caller's own (under the offline folder), never text from elsewhere.
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash >= 0 ? name.left(slash + 1) : QString();
-    const QString path = offlineFolder() + QLatin1Char('/') + folder
-            + safeFileName(name.mid(slash + 1), SystemClock());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        qCWarning(lcStore) << "offline file not written:" << f.errorString();
+    try {
+        const QString path = offlineFolder() + QLatin1Char('/') + folder
+                + safeFileName(name.mid(slash + 1), SystemClock());
+        writeOwnFile(path, bytes);
+        return path;
+    } catch (const OwnFolderError &e) {
+        qCWarning(lcStore) << "offline file not written:" << e.what();
         return std::nullopt;
     }
-    return path;
 }
 
 ValueMap uploadedFileRecord(const ValueMap &answer)

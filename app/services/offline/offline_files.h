@@ -1,7 +1,7 @@
 #pragma once
 
-// Files kept by the offline queues: names made safe, base64 text, and files in the temporary
-// folder.
+// Files kept by the offline queues: names made safe, base64 text, and files in a folder of the
+// user's own.
 
 #include "core/clock.h"
 #include "core/value.h"
@@ -28,11 +28,18 @@ std::optional<QString> fileToBase64(const std::optional<QString> &path);
 // Bytes of base64 text, a "data:image/png;base64," prefix removed first.
 QByteArray base64ToBytes(const QString &text);
 
-// The folder of the offline files, created when missing.
+// The folder of the offline files, <cache>/tarvik_offline, created when missing and the user's
+// only. Throws OwnFolderError when it cannot be (another user made it first). At the first call
+// of a run, the files an earlier version kept in the system's temporary folder move in.
 QString offlineFolder();
+// Moves the files of `from` that `owner` owns into `to` (which must exist), keeping their
+// places below it; a file already in `to` stays. What another user owns, and links, stay where
+// they are, said in the log; `from` goes once empty. Gives how many files moved.
+int moveOfflineFiles(const QString &from, const QString &to, uint owner);
 // Writes the bytes to `name` (its base name made safe again: a prefix may have made it too long;
 // a folder part before it is the caller's own) in the folder,
-// replacing an old file; the path, or none when the file could not be written.
+// replacing an old file, readable by the user only; the path, or none when the file could not
+// be written.
 std::optional<QString> writeOfflineFile(const QString &name, const QByteArray &bytes);
 
 // The file record ("id", "nom", "path") of a process file as the server answers an upload.

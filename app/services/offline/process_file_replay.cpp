@@ -1,5 +1,6 @@
 #include "config/api_client.h"
 #include "core/log.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/process_repository.h"
@@ -11,8 +12,9 @@
 #include "services/offline/queue_replay.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -42,34 +44,30 @@ FileKind queuedFileKind(const ValueMap &entry)
     return FileKind::newFile;
 }
 
-// The files of one entry, each in a folder of its own under a new temporary folder that goes
-// with this object. Names come from queued text: only their safe base name is used.
+// The files of one entry, each in a folder of its own under a new folder of the user's work
+// folder that goes with this object, whatever the outcome. Names come from queued text: only
+// their safe base name is used.
 class EntryFiles
 {
 public:
-    EntryFiles() : m_dir(QDir::tempPath() + QStringLiteral("/tarvik_replay_XXXXXX")) { }
-
     // The written file's path; empty when there is no base64 text to write.
     QString write(const char *folder, const QString &name, const Value &base64)
     {
         if (!base64.isText())
             return QString();
-        if (!m_dir.isValid())
-            throw std::runtime_error("no temporary folder for a queued file");
-        const QString dir = m_dir.filePath(QString::fromLatin1(folder));
+        if (!m_dir)
+            m_dir = newOwnWorkDir(QStringLiteral("tarvik_replay_"));
+        const QString dir = m_dir->filePath(QString::fromLatin1(folder));
         const SystemClock clock;
         const QString path = dir + QLatin1Char('/') + offline::safeFileName(name, clock);
-        const QByteArray bytes = offline::base64ToBytes(base64.toText());
-        QSaveFile f(path);
-        if (!QDir().mkpath(dir) || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()
-            || !f.commit())
-            throw std::runtime_error("a queued file could not be written: "
-                                     + f.errorString().toStdString());
+        if (!QDir().mkpath(dir))
+            throw std::runtime_error("no folder for a queued file");
+        writeOwnFile(path, offline::base64ToBytes(base64.toText()));
         return path;
     }
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 // An answer worth the name: a map with something in it.

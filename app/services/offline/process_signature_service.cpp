@@ -149,6 +149,9 @@ QCoro::Task<void> ProcessGammeTypeService::updateProcessGammeImage(ProcessBox &p
                 continue;
             ValueMap moved = image.toMap();
             moved.insert("id", server);
+            // A picture of the server is shown from the server, never from a path of this device.
+            if (answer.value("path").isText())
+                moved.insert("path", answer.value("path"));
             image = Value(std::move(moved));
             changed = true;
         }

@@ -77,7 +77,8 @@ public:
     static ValueMap saveImageToLocal(const QString &imagePath, qint64 processId, qint64 elementId,
                                      const Clock &clock);
     // After the upload of a queued image: the stored process's routine image of that local key,
-    // and the routine cells of its stored values that hold the key, take the server's id.
+    // and the routine cells of its stored values that hold the key, take the server's id (and the
+    // image its path on the server, when the answer names one).
     static QCoro::Task<void> updateProcessGammeImage(ProcessBox &processes, qint64 processId,
                                                      QString localKey, ValueMap answer);
     // Every routine row cell of the value map that holds the image's local key holds the

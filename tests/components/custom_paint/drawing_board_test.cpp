@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -260,6 +262,40 @@ TEST(CropImage, QuarterTurnsAndTheFrameGiveTheResult)
     EXPECT_EQ(controller.frame(), QRectF(0.1, 0.3, 0.8, 0.4));
     controller.setAspectRatio(std::nullopt, QSize(100, 200));
     EXPECT_EQ(controller.frame(), CropController::kDefaultFrame);
+}
+
+TEST(DrawingBoard, ACropWithoutAFolderOfTheUsersOwnSaysSoAndOpensNothing)
+{
+    QTemporaryDir dir;
+    struct CacheHome
+    {
+        QByteArray before = qgetenv("XDG_CACHE_HOME");
+        ~CacheHome()
+        {
+            if (before.isNull())
+                qunsetenv("XDG_CACHE_HOME");
+            else
+                qputenv("XDG_CACHE_HOME", before);
+        }
+    } cacheHome;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    // Another user's folder, or a link, where the work folder goes: refused.
+    const QString work
+            = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tarvik_work";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(work).absolutePath()));
+    ASSERT_TRUE(QFile::link(dir.path(), work));
+    RecordingNavigator navigator("process");
+    RecordingNotify notify;
+    DrawingBoardInputs inputs;
+    inputs.file = boardPhoto(dir);
+    inputs.type = "image";
+    DrawingBoard board(DrawingBoardServices{navigator, notify, "http://127.0.0.1:9", dir.path()},
+                       inputs);
+    waitSettled(board);
+    ASSERT_TRUE(board.isLoaded());
+    board.crop();
+    EXPECT_EQ(navigator.routeNames(), QStringList{"process"});
+    EXPECT_EQ(notify.snackBarTexts(), QStringList{"L'image n'a pas pu être recadrée."});
 }
 
 TEST(CropImage, CropWritesANewPngFileAndBackGivesNothing)

@@ -10,17 +10,27 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace tarvik;
 
 namespace {
+
+int viewerFileMode(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 void settleViewers()
 {
@@ -116,40 +126,60 @@ TEST(PdfOpener, EachOpeningWritesItsOwnFileAndAFailedDownloadOpensNothing)
                                    return qint64(1700000000000);
                                }};
 
-    // Both in the same millisecond: two files all the same.
+    // Both in the same millisecond: two files all the same, each in a folder of its own that is
+    // the user's only and goes with its page.
     const QString first = runSync(PdfOpener::open(QStringLiteral("/files/a.pdf"),
                                                   QStringLiteral("A"), &caller, services));
     const QString second = runSync(PdfOpener::open(QStringLiteral("/files/a.pdf"),
                                                    QStringLiteral("A"), &caller, services));
-    EXPECT_EQ(first, dir.filePath(QStringLiteral("pdf_1700000000000.pdf")));
-    EXPECT_EQ(second, dir.filePath(QStringLiteral("pdf_1700000000001.pdf")));
     EXPECT_EQ(navigator.routeNames().size(), 3);
+    for (const QString &file : {first, second}) {
+        const QFileInfo folder(QFileInfo(file).absolutePath());
+        EXPECT_EQ(folder.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        EXPECT_EQ(viewerFileMode(folder.absoluteFilePath()), 0700) << file.toStdString();
+        EXPECT_EQ(viewerFileMode(file), 0600) << file.toStdString();
+    }
+    EXPECT_NE(QFileInfo(first).absolutePath(), QFileInfo(second).absolutePath());
+    navigator.pop();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
+    EXPECT_TRUE(QFileInfo::exists(first));
 
     EXPECT_TRUE(runSync(PdfOpener::open(QStringLiteral("/files/missing.pdf"), std::nullopt, &caller,
                                         services))
                         .isEmpty());
     EXPECT_TRUE(runSync(PdfOpener::open(QString(), std::nullopt, &caller, services)).isEmpty());
     EXPECT_EQ(fetched.size(), 3);
-    EXPECT_EQ(navigator.routeNames().size(), 3);
+    EXPECT_EQ(navigator.routeNames().size(), 2);
+    // What failed left no folder behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST(FileViewerPage, ADataUrlWinsOverThePathAndIsNeverDownloaded)
 {
     QTemporaryDir dir;
     int downloads = 0;
-    viewers::FileViewerPage page({.path = QStringLiteral("/files/photo.png"),
-                                  .extension = QStringLiteral("png"),
-                                  .mergedFile = pngDataUrl({40, 20}),
-                                  .download = [&](QString) -> QCoro::Task<QString> {
-                                      ++downloads;
-                                      co_return QString();
-                                  },
-                                  .temporaryDir = dir.path()});
+    auto page = std::make_unique<viewers::FileViewerPage>(
+            viewers::FileViewerPage::Params{.path = QStringLiteral("/files/photo.png"),
+                                            .extension = QStringLiteral("png"),
+                                            .mergedFile = pngDataUrl({40, 20}),
+                                            .download = [&](QString) -> QCoro::Task<QString> {
+                                                ++downloads;
+                                                co_return QString();
+                                            },
+                                            .temporaryDir = dir.path()});
     settleViewers();
-    EXPECT_EQ(page.phase(), viewers::FileViewerPage::Phase::shown);
-    EXPECT_EQ(page.file(), dir.filePath(QStringLiteral("file.png")));
-    EXPECT_EQ(QImage(page.file()).size(), QSize(40, 20));
+    EXPECT_EQ(page->phase(), viewers::FileViewerPage::Phase::shown);
+    const QString file = page->file();
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("file.png"));
+    EXPECT_EQ(viewerFileMode(folder.absoluteFilePath()), 0700);
+    EXPECT_EQ(viewerFileMode(file), 0600);
+    EXPECT_EQ(QImage(file).size(), QSize(40, 20));
     EXPECT_EQ(downloads, 0);
+    // The decoded copy goes with the page.
+    page.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder.absoluteFilePath()));
 }
 
 TEST(FileViewerPage, WhatItShowsForAPathNothingOrABrokenValue)

@@ -30,6 +30,7 @@
 #include "storages/routine_boxes.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -641,7 +642,7 @@ protected:
         ASSERT_TRUE(picture.save(chosen));
         const QByteArray process = QStringLiteral(R"({"id": 900, "nomCourt": "Photos",
           "processModele": {"id": 3, "libelle": "Intervention"},
-          "gammeImages": [{"id": 501, "path": "%1"}],
+          "gammeImages": [{"id": 501, "path": "/gamme/501.png"}],
           "etapes": [{"id": 60, "nom": "Relevé", "ordre": 1, "metriques": [
             {"id": 40, "nom": "Gamme", "dataType": "gamme_type_picker", "idx": 0,
              "config": {"gammeModeleId": 9, "gammePhase": "phase_1",
@@ -649,9 +650,12 @@ protected:
           "rawData": {"40": {"9": {"manoeuvres": [
             {"id": 1, "1": "Relever le compteur", "2": 501},
             {"id": 2, "1": "Photographier la plaque", "2": 777}]}}}})")
-                                           .arg(stored)
                                            .toUtf8();
         server.route("GET", "/api/v3/process/get/900", FakeAnswer::json(process));
+        QFile png(stored);
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        server.route("GET", "/gamme/501.png",
+                     FakeAnswer::text(png.readAll()).withHeader("Content-Type", "image/png"));
         server.route("GET", "/api/etape/get_log/900/60", FakeAnswer::json(QByteArray("[]")));
         server.route("GET", "/api/v2/gamme-modele-metrique/get/9",
                      FakeAnswer::json(QByteArray(kPictureColumns)));
@@ -695,6 +699,8 @@ TEST_F(PictureGammeElementTest, ACellShowsItsRoutinePictureAndNothingForAnUnknow
     ASSERT_TRUE(first && second);
     auto *picture = first->findChild<ImageView *>(QStringLiteral("gammeImage_501"));
     ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return picture->phase() != ImageView::Phase::loading; }, 5000));
     EXPECT_EQ(picture->phase(), ImageView::Phase::shown);
     EXPECT_TRUE(second->findChildren<ImageView *>().isEmpty());
     // No cell of a shown line shows a picture's path or id as text.
@@ -731,11 +737,17 @@ TEST_F(PictureGammeElementTest, EditingARowWhosePictureCannotBeFetchedShowsAnErr
     GammePictureCell cell(*services->files, false, images, js("501"), true, false, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell.failed(); }, 5000));
     EXPECT_EQ(cell.picker(), nullptr);
-    // A stored local copy is shown in the picker at once.
-    images = {Value(ValueMap{{"id", qint64(501)}, {"path", stored}})};
-    GammePictureCell local(*services->files, false, images, js("501"), true, false, {});
+    // A picture kept on the device until it is sent (a local key) is shown in the picker at once.
+    images = {Value(ValueMap{{"id", QStringLiteral("900-40-1")}, {"path", stored}})};
+    GammePictureCell local(*services->files, false, images, Value(QStringLiteral("900-40-1")), true,
+                           false, {});
     ASSERT_NE(local.picker(), nullptr);
     EXPECT_FALSE(local.picker()->pickButton()->isVisibleTo(&local));
+    // The server's picture naming a file of this device: never read from it.
+    images = {Value(ValueMap{{"id", qint64(501)}, {"path", stored}})};
+    GammePictureCell named(*services->files, false, images, js("501"), true, false, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named.failed(); }, 5000));
+    EXPECT_EQ(named.picker(), nullptr);
     // An id naming no picture: an empty picker.
     GammePictureCell unknown(*services->files, false, images, js("777"), true, false, {});
     ASSERT_NE(unknown.picker(), nullptr);

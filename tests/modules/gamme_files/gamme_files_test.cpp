@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace tarvik;
 using namespace tarvik::testing;
@@ -97,7 +98,33 @@ TEST_F(GammeFileDownloadTest, AMissingDocumentFailsWithItsStatusAndLeavesNothing
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(GammeFileDownloadTest, ACellPictureOfTheServerComesFromItAndALocalOneFromItsFile)
+TEST(GammeFiles, RoutinePicturesComeOnlyFromTheCompanyServer)
+{
+    const QString api = QStringLiteral("https://tarvik.example:8443");
+    struct Case
+    {
+        const char *path;
+        std::optional<QString> address;
+    } cases[] = {
+            {"uploads/vanne.png", QStringLiteral("https://tarvik.example:8443/uploads/vanne.png")},
+            {"/uploads/vanne.png", QStringLiteral("https://tarvik.example:8443/uploads/vanne.png")},
+            {"https://tarvik.example:8443/up/a.png",
+             QStringLiteral("https://tarvik.example:8443/up/a.png")},
+            {"https://TARVIK.example:8443/up/a.png",
+             QStringLiteral("https://TARVIK.example:8443/up/a.png")},
+            {"https://other.example:8443/up/a.png", std::nullopt},
+            {"https://tarvik.example/up/a.png", std::nullopt}, // another port
+            {"http://tarvik.example:8443/up/a.png", std::nullopt}, // another scheme
+            {"ftp://tarvik.example:8443/up/a.png", std::nullopt},
+            {"file:///home/me/.ssh/id_rsa", std::nullopt},
+            {"C:\\photos\\a.png", std::nullopt},
+            {"", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(routinePictureAddress(api, QString::fromLatin1(c.path)), c.address) << c.path;
+}
+
+TEST_F(GammeFileDownloadTest, ARowPictureIsTheServersOrOneThisDeviceKeepsNeverAFileTheServerNames)
 {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
@@ -113,26 +140,36 @@ TEST_F(GammeFileDownloadTest, ACellPictureOfTheServerComesFromItAndALocalOneFrom
 
     struct Case
     {
+        Value id;
         QString path;
+        ImageView::Phase phase;
         bool fromTheServer;
-    } cases[] = {{QStringLiteral("uploads/vanne.png"), true},
-                 {QStringLiteral("/uploads/vanne.png"), true},
-                 {at("/uploads/vanne.png"), true},
-                 {local, false}};
+    } cases[] = {{6, QStringLiteral("uploads/vanne.png"), ImageView::Phase::shown, true},
+                 {6, QStringLiteral("/uploads/vanne.png"), ImageView::Phase::shown, true},
+                 {6, at("/uploads/vanne.png"), ImageView::Phase::shown, true},
+                 // Kept on this device until the process is sent: a local key.
+                 {Value(QStringLiteral("700-10-1")), local, ImageView::Phase::shown, false},
+                 // The server's record naming a file of this device: never read.
+                 {6, local, ImageView::Phase::failed, false},
+                 {6, QUrl::fromLocalFile(local).toString(), ImageView::Phase::failed, false},
+                 {6, QStringLiteral("http://elsewhere.invalid/uploads/vanne.png"),
+                  ImageView::Phase::failed, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QDir(folder.path()).removeRecursively();
         const qsizetype before = server.requestsTo(QStringLiteral("/uploads/vanne.png")).size();
         RecordingNavigator navigator;
         ImageView view(navigator, server.baseUrl().toString(), 6,
-                       ValueMap{{"id", 6}, {"path", c.path}}, folder.path());
+                       ValueMap{{"id", c.id}, {"path", c.path}}, folder.path());
         ASSERT_TRUE(QTest::qWaitFor([&view] { return view.phase() != ImageView::Phase::loading; },
                                     10000));
-        EXPECT_EQ(view.phase(), ImageView::Phase::shown);
+        EXPECT_EQ(view.phase(), c.phase);
         EXPECT_EQ(server.requestsTo(QStringLiteral("/uploads/vanne.png")).size() - before,
                   c.fromTheServer ? 1 : 0);
-        EXPECT_EQ(QFileInfo(view.file()).absolutePath() == QDir(folder.path()).absolutePath(),
-                  c.fromTheServer);
+        EXPECT_EQ(view.file() == local, c.phase == ImageView::Phase::shown && !c.fromTheServer);
+        if (c.fromTheServer) {
+            EXPECT_EQ(QFileInfo(view.file()).absolutePath(), QDir(folder.path()).absolutePath());
+        }
     }
 }
 

@@ -681,7 +681,7 @@ TEST_F(ReplayTest, RoutineImagesAreUploadedBeforeTheValuesThatThenCarryTheirServ
               QList<Value>(3, Value(9001)));
     const std::optional<Process> reread = ProcessBox::instance().get(MapKey(10));
     ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->gammeImages, (ValueList{ValueMap{{"id", 9001}, {"path", "/tmp/photo.png"}}}));
+    EXPECT_EQ(reread->gammeImages, (ValueList{ValueMap{{"id", 9001}, {"path", "g/9001.png"}}}));
     EXPECT_EQ(pictureCells(Value(reread->rawData)), QList<Value>(3, Value(9001)));
 
     EXPECT_EQ(replayAll().left(), 0);

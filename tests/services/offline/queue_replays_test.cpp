@@ -4,6 +4,7 @@
 #include "config/api_client.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "core/own_files.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
@@ -32,6 +33,14 @@ using namespace tarvik::testing;
 using offline::ReplaySummary;
 
 namespace {
+
+// The folders the file replay writes its requests' files in, in the user's work folder and
+// where earlier versions put them.
+qsizetype replayFolderCount()
+{
+    return QDir(ownWorkFolder()).entryList({"tarvik_replay_*"}, QDir::Dirs).size()
+            + QDir(QDir::tempPath()).entryList({"tarvik_replay_*"}, QDir::Dirs).size();
+}
 
 const qint64 kReplaysNow = 1'700'000'000'000;
 const qint64 kUser = 7;
@@ -759,7 +768,7 @@ TEST_F(FileReplay, EachKindIsSentAsItselfWithItsExactForm)
     EXPECT_EQ(engine.statuses,
               (QList<std::optional<StatusEnum>>{std::nullopt, std::nullopt, std::nullopt}));
     // The files written for the requests went with them.
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"tarvik_replay_*"}, QDir::Dirs).isEmpty());
+    EXPECT_EQ(replayFolderCount(), 0);
 }
 
 TEST_F(FileReplay, EachIsSentOnceAndOneThatFailsHoldsBackTheLaterFilesOfItsProcess)
@@ -788,6 +797,7 @@ TEST_F(FileReplay, EachIsSentOnceAndOneThatFailsHoldsBackTheLaterFilesOfItsProce
 
         const ReplaySummary first = replayQueues();
         EXPECT_EQ(queuedElements(), c.kept);
+        EXPECT_EQ(replayFolderCount(), 0);
         EXPECT_EQ(first.unreachable, c.fault == Fault::socket);
         EXPECT_EQ(first.refused, c.fault == Fault::refused ? 1 : 0);
 
@@ -827,7 +837,7 @@ TEST_F(FileReplay, QueuedNamesStayInsideTheReplayFolder)
     const QDir temp(QDir::tempPath());
     EXPECT_FALSE(QFile::exists(temp.absoluteFilePath(QStringLiteral("evil.png"))));
     EXPECT_FALSE(QFile::exists(temp.absoluteFilePath(QStringLiteral("../evil.png"))));
-    EXPECT_TRUE(temp.entryList({"tarvik_replay_*"}, QDir::Dirs).isEmpty());
+    EXPECT_EQ(replayFolderCount(), 0);
 }
 
 TEST_F(FileReplay, ATitleTooLongForAFileNameIsCutAndHoldsNoOtherFileBack)

@@ -5,6 +5,7 @@
 #include "components/shared/media/media_look.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -235,9 +235,10 @@ std::optional<QString> CropImageWindow::finish()
     const QString path = m_folder + QLatin1Char('/') + QFileInfo(m_file).completeBaseName()
             + QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch())
             + QStringLiteral(".jpg");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        qCWarning(lcUi) << "Cropped picture not written:" << file.errorString();
+    try {
+        writeOwnFile(path, png);
+    } catch (const OwnFolderError &e) {
+        qCWarning(lcUi) << "Cropped picture not written:" << e.what();
         m_navigator.pop();
         return std::nullopt;
     }

@@ -12,11 +12,11 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/notify.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -278,8 +278,6 @@ DrawingBoard::DrawingBoard(DrawingBoardServices services, DrawingBoardInputs inp
 {
     setObjectName(QStringLiteral("page"));
     setProperty("kind", QStringLiteral("drawingBoard"));
-    if (m_services.temporaryFolder.isEmpty())
-        m_services.temporaryFolder = QDir::tempPath();
     const ThemeData &t = currentTheme();
 
     auto *column = new QVBoxLayout(this);
@@ -724,13 +722,22 @@ void DrawingBoard::crop()
 {
     if (m_workingFile.isEmpty() || m_inputs.type != QLatin1String("image"))
         return;
+    QString folder = m_services.temporaryFolder;
+    try {
+        if (folder.isEmpty())
+            folder = ownWorkFolder();
+    } catch (const OwnFolderError &e) {
+        qCWarning(lcUi) << "No folder for the cropped picture:" << e.what();
+        m_services.notify.showSnackBar(uiText(u"L'image n'a pas pu être recadrée."),
+                                       NoticeKind::Error);
+        return;
+    }
     QPointer<DrawingBoard> self(this);
-    CropImageWindow::cropImage(m_services.navigator, m_workingFile, m_services.temporaryFolder,
-                               [self](std::optional<QString> file) {
-                                   if (self && file)
-                                       startDetached(decodeCropped(self, *file),
-                                                     "drawing board crop");
-                               });
+    CropImageWindow::cropImage(
+            m_services.navigator, m_workingFile, folder, [self](std::optional<QString> file) {
+                if (self && file)
+                    startDetached(decodeCropped(self, *file), "drawing board crop");
+            });
 }
 
 QCoro::Task<void> DrawingBoard::decodeCropped(QPointer<DrawingBoard> self, QString file)

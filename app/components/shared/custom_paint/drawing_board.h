@@ -58,6 +58,7 @@ struct DrawingBoardServices
     // The REST base address, without a trailing "/": stored backgrounds are below it.
     QString apiHost;
     QString cacheFolder = drawingCacheFolder();
+    // Where merged files and cropped pictures go; the user's work folder when empty.
     QString temporaryFolder = {};
 };
 

@@ -6,13 +6,12 @@
 #include "core/drawing/drawing_tracks.h"
 #include "core/exception_text.h"
 #include "core/log.h"
+#include "core/own_files.h"
 #include "services/offline/offline_files.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,10 +24,14 @@ namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-                QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    writeOwnFile(path, bytes);
+}
+
+// The merged files wait in the user's own folder for the feature that takes them; a later
+// start sweeps what no upload took.
+QString saveFolder(const DrawingSaveInput &input)
+{
+    return input.folder.isEmpty() ? ownWorkFolder() : input.folder;
 }
 
 QByteArray readFile(const QString &path)
@@ -92,7 +95,7 @@ QCoro::Task<DrawingSaveOutcome> savePhoto(DrawingSaveInput input, DrawingSaveCal
         // A folder of its own for every save: the photo itself may bear the same name in the
         // temporary folder, and an earlier merged file may still wait for its upload. The title
         // comes from a stored or picked name: only a plain name of it is used.
-        QTemporaryDir own(input.folder + QStringLiteral("/tarvik_drawing_XXXXXX"));
+        QTemporaryDir own(saveFolder(input) + QStringLiteral("/tarvik_drawing_XXXXXX"));
         if (!own.isValid())
             throw std::runtime_error(own.errorString().toStdString());
         own.setAutoRemove(false);
@@ -110,7 +113,7 @@ QCoro::Task<DrawingSaveOutcome> savePdf(DrawingSaveInput input, DrawingSaveCallb
                                         DrawingSaveCallback onSaveWithFile)
 {
     const QString exported = exportPdf(input.pages, input.imageHeight, input.pageCount,
-                                       input.workingFile, input.imageWidth, input.folder);
+                                       input.workingFile, input.imageWidth, saveFolder(input));
     ValueList tracks{input.backgroundTrack.value_or(drawing::pdfBackgroundTrack())};
     for (const DrawingPage &page : input.pages)
         tracks.append(pageTracks(page.objects, page.index));
@@ -219,8 +222,7 @@ QString drawingCacheFolder()
 QCoro::Task<QString> downloadFile(QString url, QString apiHost, QString cacheFolder)
 {
     try {
-        if (!QDir().mkpath(cacheFolder))
-            throw std::runtime_error("The cache folder cannot be made");
+        makeOwnFolder(cacheFolder);
         const QString path = cachedBackgroundPath(url, cacheFolder);
         if (QFileInfo::exists(path))
             co_return path;

@@ -17,7 +17,7 @@
 namespace tarvik {
 
 // What a save hands to the feature that opened the board. `mergedFile` is the rendered file
-// written to the temporary folder; none when the document carries it inline ("mergedFile").
+// written to the save's folder; none when the document carries it inline ("mergedFile").
 struct DrawingSaved
 {
     QString workingFile;
@@ -61,7 +61,8 @@ struct DrawingSaveInput
     int imageHeight = 0;
     int pageCount = 0;
     QString title;
-    // Where the merged photo and the annotated PDF are written.
+    // Where the merged photo and the annotated PDF are written; the user's work folder when
+    // empty.
     QString folder;
 };
 

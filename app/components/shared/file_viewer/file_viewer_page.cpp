@@ -4,13 +4,13 @@
 #include "components/shared/media/media_look.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -28,10 +28,7 @@ QString writeDataUrlFile(const QString &dataUrl, const QString &extension, const
     if (!decoded)
         throw std::runtime_error("the content is not Base64");
     const QString path = dir + QStringLiteral("/file.") + extension;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*decoded) != decoded.decoded.size()
-        || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    writeOwnFile(path, *decoded);
     return path;
 }
 
@@ -53,14 +50,17 @@ FileViewerPage::FileViewerPage(Params params, QWidget *parent)
     startDetached(produce(std::move(params)), "file viewer");
 }
 
+FileViewerPage::~FileViewerPage() = default;
+
 QCoro::Task<void> FileViewerPage::produce(Params params)
 {
     const QPointer<FileViewerPage> self(this);
-    const QString dir = params.temporaryDir.isEmpty() ? QDir::tempPath() : params.temporaryDir;
     try {
         QString file;
         if (params.mergedFile && !params.mergedFile->isEmpty()) {
-            file = writeDataUrlFile(*params.mergedFile, params.extension, dir);
+            // A folder of its own: two pages of one extension never share a file.
+            m_folder = newOwnWorkDir(QStringLiteral("file_"), params.temporaryDir);
+            file = writeDataUrlFile(*params.mergedFile, params.extension, m_folder->path());
         } else if (!params.path.isEmpty() && params.download) {
             m_downloaded = true;
             file = co_await params.download(params.path);

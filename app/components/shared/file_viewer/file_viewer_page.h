@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QTemporaryDir;
 
 namespace tarvik {
 
@@ -24,9 +26,9 @@ namespace viewers {
 // The local file of a server path or address (the file cache in the program).
 using DownloadFile = std::function<QCoro::Task<QString>(QString path)>;
 
-// Writes the Base64 content of a PNG data URL (or bare Base64) into <dir>/file.<extension>;
-// gives the path. Throws std::runtime_error for a content that is not Base64 or a file that
-// cannot be written.
+// Writes the Base64 content of a PNG data URL (or bare Base64) into <dir>/file.<extension>,
+// readable by the user only; gives the path. Throws std::runtime_error for a content that is not
+// Base64 or a file that cannot be written.
 QString writeDataUrlFile(const QString &dataUrl, const QString &extension, const QString &dir);
 
 class FileViewerPage : public QWidget
@@ -42,10 +44,13 @@ public:
         QString extension{};
         std::optional<QString> mergedFile{};
         DownloadFile download{};
-        QString temporaryDir{}; // the system's temporary folder when empty
+        // Where the page makes the folder of its own for a decoded value, removed with the
+        // page; the user's work folder when empty.
+        QString temporaryDir{};
     };
 
     explicit FileViewerPage(Params params, QWidget *parent = nullptr);
+    ~FileViewerPage() override;
 
     Phase phase() const { return m_phase; }
     QString file() const { return m_file; }
@@ -64,6 +69,7 @@ private:
     QString m_failure;
     QImage m_image;
     bool m_downloaded = false;
+    std::unique_ptr<QTemporaryDir> m_folder;
     BusyIndicator *m_busy;
     QLabel *m_error;
 };

@@ -3,6 +3,7 @@
 #include "core/exception_text.h"
 #include "core/log.h"
 #include "core/notify.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 #include "services/offline/offline_files.h"
 
@@ -20,6 +21,7 @@
 
 #include <QCoroNetworkReply>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -113,21 +115,14 @@ QCoro::Task<QString> convertBase64ToFile(QString base64, QString name)
                                                 QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes)
         throw std::invalid_argument("Invalid Base64 text");
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvik_file_XXXXXX"));
-    if (!dir.isValid())
-        throw std::runtime_error(dir.errorString().toStdString());
-    dir.setAutoRemove(false);
+    const std::unique_ptr<QTemporaryDir> dir = newOwnWorkDir(QStringLiteral("tarvik_file_"));
+    dir->setAutoRemove(false);
     // The name comes from stored data: only its last segment names the file.
     const QString base = QFileInfo(QString(name).replace(u'\\', u'/')).fileName();
-    const QString path = dir.path() + u'/'
+    const QString path = dir->path() + u'/'
             + (base.isEmpty() || base == QLatin1String("..") ? QStringLiteral("file") : base);
-    writeWhole(path, *bytes);
+    writeOwnFile(path, *bytes);
     co_return path;
-}
-
-QString createTemplateDirectory(const QString &name)
-{
-    return QDir::tempPath() + u'/' + name;
 }
 
 std::optional<QString> trimAfterPublic(const std::optional<QString> &path)
@@ -172,13 +167,12 @@ QCoro::Task<QString> fileFromImageUrl(QString url, QString folder)
     try {
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error("The documents folder cannot be made");
+        makeOwnFolder(folder);
         const QByteArray body = co_await plainDownload(url);
         // The server names the file: only a plain name of it, inside the folder.
         const QString last = url.mid(url.lastIndexOf(u'/') + 1).section(u'?', 0, 0);
         const QString path = folder + u'/' + offline::safeFileName(last, SystemClock());
-        writeWhole(path, body);
+        writeOwnFile(path, body);
         co_return path;
     } catch (...) {
         qCWarning(lcUi) << "Picture not downloaded:" << exceptionText(std::current_exception());

@@ -35,12 +35,10 @@ QString resizeImage(const QString &path);
 // The new size of an image of that size, or the same size when it stays.
 QSize downscaledSize(QSize size);
 
-// Writes the decoded Base64 bytes to `name` in a new folder of its own in the temporary folder.
-// Throws std::invalid_argument on text that is not Base64, std::runtime_error on a write error.
+// Writes the decoded Base64 bytes to `name` in a new folder of its own in the user's work
+// folder (which a later start sweeps), readable by the user only. Throws std::invalid_argument
+// on text that is not Base64, std::runtime_error on a write error.
 QCoro::Task<QString> convertBase64ToFile(QString base64, QString name);
-
-// The temporary folder's path and the name; nothing is created.
-QString createTemplateDirectory(const QString &name);
 
 // The part of a server path after its first "public/" ("\" read as "/"); none without one.
 std::optional<QString> trimAfterPublic(const std::optional<QString> &path);

@@ -7,16 +7,16 @@
 #include "config/api_client.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/own_files.h"
 #include "core/translation_service.h"
 #include "platform/pdf_support.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -70,6 +70,11 @@ PdfViewer::PdfViewer(std::optional<QString> title, QString path, PdfSupport *pdf
 }
 
 PdfViewer::~PdfViewer() = default;
+
+void PdfViewer::keepFolder(std::unique_ptr<QTemporaryDir> folder)
+{
+    m_folder = std::move(folder);
+}
 
 void PdfViewer::load()
 {
@@ -137,29 +142,25 @@ QCoro::Task<QString> PdfOpener::open(QString url, std::optional<QString> title, 
     if (url.isEmpty())
         co_return QString();
     const QPointer<QWidget> caller(context);
-    QString written;
     try {
-        const QString dir
-                = services.temporaryDir.isEmpty() ? QDir::tempPath() : services.temporaryDir;
-        const qint64 now = services.nowMs ? services.nowMs() : QDateTime::currentMSecsSinceEpoch();
-        const QString path = stampedPath(dir, QStringLiteral("pdf_"), now, QStringLiteral(".pdf"));
         const QByteArray bytes = co_await services.fetch(url);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-            || !file.commit()) {
-            qCWarning(lcUi).noquote() << "PDF not written:" << file.errorString();
-            co_return QString();
-        }
-        written = path;
         if (!caller)
-            co_return written;
-        services.navigator.pushScreen(
-                QStringLiteral("pdf_viewer"),
-                new viewers::PdfViewer(std::move(title), path, services.pdf, services.navigator));
+            co_return QString();
+        std::unique_ptr<QTemporaryDir> folder
+                = newOwnWorkDir(QStringLiteral("pdf_"), services.temporaryDir);
+        const qint64 now = services.nowMs ? services.nowMs() : QDateTime::currentMSecsSinceEpoch();
+        const QString path
+                = stampedPath(folder->path(), QStringLiteral("pdf_"), now, QStringLiteral(".pdf"));
+        writeOwnFile(path, bytes);
+        auto *page
+                = new viewers::PdfViewer(std::move(title), path, services.pdf, services.navigator);
+        page->keepFolder(std::move(folder));
+        services.navigator.pushScreen(QStringLiteral("pdf_viewer"), page);
+        co_return path;
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "PDF not opened:" << e.what();
     }
-    co_return written;
+    co_return QString();
 }
 
 } // namespace tarvik

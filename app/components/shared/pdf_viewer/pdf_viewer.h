@@ -12,10 +12,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
+class QTemporaryDir;
 
 namespace tarvik {
 
@@ -35,6 +37,9 @@ public:
     PdfViewer(std::optional<QString> title, QString path, PdfSupport *pdf, Navigator &navigator,
               QWidget *parent = nullptr);
     ~PdfViewer() override;
+
+    // The folder of the file shown, removed with the page.
+    void keepFolder(std::unique_ptr<QTemporaryDir> folder);
 
     int pageCount() const { return m_pageCount; }
     int currentIndex() const { return m_currentIndex; }
@@ -63,6 +68,7 @@ private:
     int m_currentIndex = 0;
     bool m_loaded = false;
     QString m_error;
+    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 } // namespace viewers
@@ -77,16 +83,17 @@ struct PdfOpenerServices
     Navigator &navigator;
     PdfSupport *pdf = nullptr;
     FetchBytes fetch;
-    QString temporaryDir; // the system's temporary folder when empty
+    QString temporaryDir; // the user's work folder when empty
     std::function<qint64()> nowMs = {}; // the system clock when empty
 };
 
 class PdfOpener
 {
 public:
-    // Downloads `url` into a new "pdf_<ms>.pdf" of the temporary folder, then, while `context`
-    // is still there, opens the PDF page on it. A failure opens nothing and shows nothing.
-    // Gives the file written, empty when none was.
+    // Downloads `url` into "pdf_<ms>.pdf" of a new folder of its own in the temporary folder,
+    // the user's only, then, while `context` is still there, opens the PDF page on it; the
+    // folder goes with the page. A failure opens nothing and shows nothing. Gives the file
+    // shown, empty when none is (a failure, or `context` gone meanwhile).
     static QCoro::Task<QString> open(QString url, std::optional<QString> title, QWidget *context,
                                      PdfOpenerServices services);
 };
