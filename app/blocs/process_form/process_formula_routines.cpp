@@ -367,9 +367,13 @@ QCoro::Task<void> ProcessFormRoutines::onUpdateGammeRow(const ProcessUpdateGamme
     ValueList rows = collectRows(raw, routine, e.gammeModeleId);
     ValueMap row = e.row;
     if (!isArticleRoutine(e.columns)) {
+        // Only a picture the user just picked is sent: a cell the row already held came from the
+        // server, and a server text naming a file on this device must never upload that file.
+        const qsizetype storedAt = rowPosition(rows, rowKey(Value(row)));
+        const ValueMap before = storedAt >= 0 ? rows.at(storedAt).toMap() : ValueMap();
         for (const QString &column : columnIds(e.columns, QStringLiteral("file_uploader"))) {
             const Value cell = row.value(MapKey(column));
-            if (!isLocalFile(cell))
+            if (!isLocalFile(cell) || before.value(MapKey(column)) == cell)
                 continue;
             ValueMap stored;
             bool refused = false;

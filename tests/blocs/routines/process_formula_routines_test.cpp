@@ -373,6 +373,36 @@ TEST_F(ProcessFormRoutinesTest, AChangedRowsPictureTheServerCannotTakeIsKeptOnTh
     EXPECT_EQ(state().rawData, before);
 }
 
+TEST_F(ProcessFormRoutinesTest, APictureCellTheRowAlreadyHeldIsNeverSentAsAFile)
+{
+    // The server's text for a picture names a file on this device: editing another cell of the
+    // row must not upload that file.
+    const QString upload = QStringLiteral("/api/fichier/upload_gamme_image");
+    server.route("POST", upload, FakeAnswer::json(QByteArray(R"({"id": 91})")));
+    const QString named = file(QStringLiteral("secret.png"));
+    ValueList kept = entry(10).value("manoeuvres").toList();
+    kept[0].map().insert("6", named);
+    send(ProcessUpdateGammeDataEvent{&screen, QStringLiteral("10"), QStringLiteral("7"), kept,
+                                     std::nullopt, false});
+
+    ProcessUpdateGammeRowEvent e;
+    e.context = &screen;
+    e.metricId = QStringLiteral("10");
+    e.gammeModeleId = QStringLiteral("7");
+    e.row = entry(10).value("manoeuvres").toList().at(0).toMap();
+    e.row.insert("1", "Isoler la vanne");
+    e.columns = routineColumns();
+    send(e);
+    EXPECT_EQ(state().status, StatusEnum::changed);
+    EXPECT_TRUE(server.requestsTo(upload).isEmpty());
+
+    // A picture the user picks for that cell is sent.
+    e.row.insert("6", file(QStringLiteral("joint.png")));
+    send(e);
+    EXPECT_EQ(server.requestsTo(upload).size(), 1);
+    EXPECT_EQ(entry(10).value("manoeuvres").toList().at(0)["6"], Value(qint64(91)));
+}
+
 TEST_F(ProcessFormRoutinesTest, ARowAddedWhileASaveIsOnItsWayIsSentByTheNextSave)
 {
     // The server answers a save late, with the process as its body had it.
