@@ -339,6 +339,7 @@ QString encodeQueryValue(const Value &value)
 // ---- client ----
 
 constexpr qint64 kDefaultMaxAnswerBytes = 64 * 1024 * 1024;
+constexpr int kDefaultDeadlineMs = 180 * 1000;
 
 struct ApiClient::Impl
 {
@@ -349,6 +350,7 @@ struct ApiClient::Impl
     int connectMs = kDefaultTimeoutMs;
     int receiveMs = kDefaultTimeoutMs;
     qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
+    int deadlineMs = kDefaultDeadlineMs;
     QList<QSslCertificate> extraCas;
 };
 
@@ -633,7 +635,9 @@ ApiClient &ApiClient::shared()
     // then (Environment::config() throws otherwise, and the client is not made).
     static ApiClient *client = [] {
         auto *made = new ApiClient(QUrl(Environment::instance().apiHost()));
-        made->setMaxAnswerBytes(Environment::instance().config().maxAnswerBytes);
+        const EnvironmentConfig &config = Environment::instance().config();
+        made->setMaxAnswerBytes(config.maxAnswerBytes);
+        made->setRequestDeadline(config.requestDeadlineS * 1000);
         return made;
     }();
     return *client;
@@ -664,6 +668,11 @@ void ApiClient::setTimeouts(int connectMs, int receiveMs)
 {
     d->connectMs = connectMs;
     d->receiveMs = receiveMs;
+}
+
+void ApiClient::setRequestDeadline(int ms)
+{
+    d->deadlineMs = ms;
 }
 
 void ApiClient::setMaxAnswerBytes(qint64 bytes)
@@ -739,6 +748,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     exchange.settings.connectMs = d->connectMs;
     exchange.settings.receiveMs = d->receiveMs;
     exchange.settings.maxAnswerBytes = d->maxAnswerBytes;
+    if (d->deadlineMs > 0)
+        exchange.settings.deadline = std::make_shared<HttpDeadline>(d->deadlineMs);
     request.baseUrl = d->baseUrl;
     const auto hooks = exchange.hooks;
 

@@ -34,6 +34,11 @@ struct EnvironmentConfig
     QString openIdTenantId;
     // The largest answer of the company server the HTTP client reads.
     qint64 maxAnswerBytes = 64 * 1024 * 1024;
+    // The longest one request to the company server may take as a whole.
+    int requestDeadlineS = 180;
+    // A PEM file of authorities trusted for the company server beside the system's (a company
+    // authority, a TLS-inspecting gateway's); empty for none. Read when the client is made.
+    QString trustedAuthoritiesFile = {};
 
     bool operator==(const EnvironmentConfig &) const = default;
 };
@@ -58,6 +63,8 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdClientIdVariable = "TARVIK_OPENID_CLIENT_ID";
     static constexpr const char *openIdTenantIdVariable = "TARVIK_OPENID_TENANT_ID";
     static constexpr const char *maxAnswerVariable = "TARVIK_MAX_ANSWER_MB";
+    static constexpr const char *requestDeadlineVariable = "TARVIK_REQUEST_DEADLINE_S";
+    static constexpr const char *trustedAuthoritiesVariable = "TARVIK_TRUSTED_AUTHORITIES";
     static constexpr const char *apiHostKey = "apiHost";
     static constexpr const char *mercureHostKey = "mercureHost";
     static constexpr const char *kindKey = "environment";
@@ -65,14 +72,18 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdClientIdKey = "openIdClientId";
     static constexpr const char *openIdTenantIdKey = "openIdTenantId";
     static constexpr const char *maxAnswerKey = "maxAnswerMb";
+    static constexpr const char *requestDeadlineKey = "requestDeadlineS";
+    static constexpr const char *trustedAuthoritiesKey = "trustedAuthorities";
     static constexpr const char *fileName = "tarvik.ini";
 };
 
 // The configuration from `variables` (an empty one counts as unset), then the INI file at
 // `settingsFile` (a missing file counts as empty), then testConfig(). Throws EnvironmentError
 // for a file that cannot be read, an unknown kind, an answer limit that is not a whole number
-// of megabytes from 1 to 2048, or an address that is not HTTPS; plain HTTP passes only to this
-// machine (127.0.0.0/8, ::1, localhost).
+// of megabytes from 1 to 2048, a request deadline that is not a whole number of seconds from 10
+// to 3600, or an address that is not HTTPS; plain HTTP passes only to this
+// machine (127.0.0.0/8, ::1, localhost). A relative authorities file in the settings file is
+// taken from that file's folder.
 EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
                                         const QString &settingsFile);
 

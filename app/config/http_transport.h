@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -69,6 +70,26 @@ private:
     HttpWireFailure m_kind;
 };
 
+// The time one request has for its whole course, shared by its redirects and its attempts.
+// The time its own bytes take to go out is not counted: a large upload over a slow link is bound
+// by the silence time-out instead, so that it is not cut at the same point on every try.
+class HttpDeadline
+{
+public:
+    explicit HttpDeadline(int ms) : m_totalMs(ms), m_until(ms) { }
+
+    int totalMs() const { return m_totalMs; }
+    qint64 remainingMs() const { return m_paused ? m_leftMs : m_until.remainingTime(); }
+    void pause();
+    void resume();
+
+private:
+    int m_totalMs;
+    QDeadlineTimer m_until;
+    qint64 m_leftMs = 0;
+    bool m_paused = false;
+};
+
 struct HttpWireSettings
 {
     int connectMs = 50000;
@@ -76,6 +97,8 @@ struct HttpWireSettings
     int receiveMs = 50000;
     // Counted on the wire and after decoding.
     qint64 maxAnswerBytes = 64 * 1024 * 1024;
+    // None: the silence time-out alone ends a server that keeps sending slowly.
+    std::shared_ptr<HttpDeadline> deadline;
 };
 
 // Connections of one trust: certificates added later need a new transport, so that no later
@@ -94,6 +117,8 @@ public:
 
     // Idle connections, for tests.
     int idleConnections() const;
+    // The most bytes one exchange has held at once in its buffers and its answer, for tests.
+    qint64 peakHeldBytes() const;
 
 private:
     struct Pool;
@@ -115,6 +140,7 @@ public:
     void start();
     void cancel();
     bool isDone() const { return m_done; }
+    qint64 peakHeldBytes() const { return m_peakHeld; }
 
     // Once done: the answer or the failure.
     std::optional<HttpWireAnswer> answer;
@@ -136,6 +162,11 @@ private:
 
     void connected();
     void send();
+    void wrote();
+    // The request's bytes not yet handed to the network, encrypted ones included.
+    qint64 unsentBytes() const;
+    void armDeadline();
+    void noteHeld(qint64 extra = 0);
     void readSome();
     bool readsStraightIntoTheBody() const;
     void parse();
@@ -161,6 +192,9 @@ private:
     HttpWireRequest m_request;
     HttpWireSettings m_settings;
     QTimer m_timer;
+    QTimer m_deadlineTimer;
+    // The deadline stands still while the request's own bytes go out.
+    bool m_sendingRequest = false;
     Stage m_stage = Stage::Connecting;
     bool m_done = false;
     bool m_stale = false;
@@ -171,8 +205,7 @@ private:
     QByteArray m_in;
     qsizetype m_pos = 0;
     HttpWireAnswer m_answer;
-    // The body of an answer without a length, as it came.
-    QList<QByteArray> m_pieces;
+    qint64 m_peakHeld = 0;
     bool m_keepAlive = true;
     bool m_gzip = false;
     Framing m_framing = Framing::None;

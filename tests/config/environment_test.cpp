@@ -63,6 +63,8 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
     signIn.openIdTenantId = QStringLiteral("tenant-1");
     EnvironmentConfig limited = builtIn;
     limited.maxAnswerBytes = 8 * 1024 * 1024;
+    EnvironmentConfig patient = builtIn;
+    patient.requestDeadlineS = 600;
     const Case cases[] = {
             {"nothing set", {}, nullptr, builtIn},
             {"the file",
@@ -91,11 +93,24 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
              "openIdClientId=client-1\nopenIdTenantId=other\n", signIn},
             {"the answer limit", variables({{"TARVIK_MAX_ANSWER_MB", "8"}}), "maxAnswerMb=512\n",
              limited},
+            {"the request deadline", {}, "requestDeadlineS=600\n", patient},
     };
     for (const Case &c : cases) {
         Settings settings;
         EXPECT_EQ(readEnvironmentConfig(c.env, settings.file(c.ini)), c.expected) << c.name;
     }
+}
+
+TEST(Environment, TheAuthoritiesFileOfTheSettingsFileIsFoundBesideIt)
+{
+    Settings settings;
+    const QString ini = settings.file("trustedAuthorities=company.pem\n");
+    EXPECT_EQ(readEnvironmentConfig({}, ini).trustedAuthoritiesFile,
+              settings.dir.filePath(QStringLiteral("company.pem")));
+    // A variable names the file as it is, and wins.
+    EXPECT_EQ(readEnvironmentConfig(variables({{"TARVIK_TRUSTED_AUTHORITIES", "/etc/ca.pem"}}), ini)
+                      .trustedAuthoritiesFile,
+              QStringLiteral("/etc/ca.pem"));
 }
 
 TEST(Environment, PlainHttpIsRefusedExceptToThisMachine)
@@ -166,6 +181,10 @@ TEST(Environment, UnusableSettingsStopWithAMessageNamingThem)
             {"an answer limit that is no size", variables({{"TARVIK_MAX_ANSWER_MB", "64MB"}}),
              nullptr, "TARVIK_MAX_ANSWER_MB: \"64MB\" is not a size in megabytes"},
             {"an answer limit of nothing", {}, "maxAnswerMb=0\n", "is not a size in megabytes"},
+            {"a deadline too short to sign in over a slow link",
+             variables({{"TARVIK_REQUEST_DEADLINE_S", "5"}}), nullptr,
+             "TARVIK_REQUEST_DEADLINE_S: \"5\" is not a number of seconds from 10 to 3600"},
+            {"a deadline with a unit", {}, "requestDeadlineS=180s\n", "is not a number of seconds"},
     };
     for (const Case &c : cases) {
         Settings settings;
