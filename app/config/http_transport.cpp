@@ -1,6 +1,7 @@
 #include "config/http_transport.h"
 
 #include "config/api_client.h"
+#include "config/certificate_names.h"
 #include "core/async.h"
 #include "core/log.h"
 
@@ -209,7 +210,7 @@ HttpExchange::HttpExchange(QAbstractSocket *socket, bool reused, HttpWireRequest
     connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::closed);
     if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
         connect(tls, &QSslSocket::encryptedBytesWritten, this, &HttpExchange::wrote);
-        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::connected);
+        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::secured);
         connect(tls, &QSslSocket::sslErrors, this,
                 [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
     } else {
@@ -296,6 +297,16 @@ void HttpExchange::wrote()
 void HttpExchange::noteHeld(qint64 extra)
 {
     m_peakHeld = std::max(m_peakHeld, m_in.capacity() + m_answer.body.capacity() + extra);
+}
+
+void HttpExchange::secured()
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    if (const auto why = unnamedHost(tls->peerCertificate(), m_request.url.host())) {
+        fail(HttpWireFailure::Tls, QStringLiteral("No secure connection: %1").arg(*why));
+        return;
+    }
+    connected();
 }
 
 void HttpExchange::connected()

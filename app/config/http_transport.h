@@ -160,6 +160,8 @@ private:
     enum class Framing : quint8 { None, Length, Chunked, UntilClose };
     enum class ChunkStage : quint8 { Size, Data, DataEnd, Trailers };
 
+    // The channel is set up: the certificate must also name the host in its subjectAltName.
+    void secured();
     void connected();
     void send();
     void wrote();

@@ -1,4 +1,5 @@
 #include "config/api_client.h"
+#include "config/certificate_names.h"
 
 #include "core/async.h"
 #include "support/api_test_helpers.h"
@@ -70,6 +71,73 @@ TEST_F(ApiClientTlsTest, TrustedCertificateForAnotherHostFails)
     EXPECT_NE(e.kind(), ApiErrorKind::BadResponse);
     EXPECT_TRUE(e.payload().contains(QLatin1String("host name"))) << e.what();
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(ApiClientTlsNames, OnlyASubjectAltNameNamesTheHost)
+{
+    struct Case
+    {
+        const char *name;
+        const char *altName;
+        const char *commonName;
+        bool accepted;
+    };
+    const Case cases[] = {
+            {"no subjectAltName, the host as common name", "", "127.0.0.1", false},
+            {"another host in the subjectAltName, the host as common name", "DNS:other.example",
+             "127.0.0.1", false},
+            {"the host in the subjectAltName", "IP:127.0.0.1", "tarvik test", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const TestCertificate made = makeTestCertificate(dir.path(), QString::fromLatin1(c.altName),
+                                                         QString::fromLatin1(c.commonName));
+        if (!made.problem.isEmpty())
+            TARVIK_SKIP_OR_FAIL_IN_CI(made.problem.toStdString());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(made.certificate);
+        tls.setPrivateKey(made.key);
+        FakeServer server;
+        ASSERT_TRUE(server.listenTls(tls));
+        server.route("GET", "/secret", FakeAnswer::json(QByteArray(R"({"ok":true})")));
+        ApiClient client(server.baseUrl());
+        client.setTimeouts(5000, 5000);
+        client.addTrustedCertificates({made.certificate});
+        if (c.accepted) {
+            EXPECT_EQ(runSync(client.get(QStringLiteral("/secret"))).data["ok"], Value(true));
+            continue;
+        }
+        const ApiError e = failureOf(client.get(QStringLiteral("/secret")));
+        EXPECT_NE(e.kind(), ApiErrorKind::BadResponse);
+        EXPECT_TRUE(e.payload().contains(QLatin1String("subjectAltName"))) << e.what();
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+TEST(ApiClientTlsNames, WildcardsStandForOneWholeFirstLabel)
+{
+    QTemporaryDir dir;
+    const TestCertificate made = makeTestCertificate(
+            dir.path(),
+            QStringLiteral("DNS:*.tarvik.example,DNS:*.example,DNS:API.Other.example.,IP:::1"));
+    if (!made.problem.isEmpty())
+        TARVIK_SKIP_OR_FAIL_IN_CI(made.problem.toStdString());
+    const std::pair<const char *, bool> hosts[] = {
+            {"a.tarvik.example", true},
+            {"A.Tarvik.Example", true},
+            {"a.b.tarvik.example", false},
+            {"tarvik.example", false},
+            {"x.example", false},
+            {"api.other.example", true},
+            {"www.api.other.example", false},
+            {"::1", true},
+            {"0:0::1", true},
+            {"127.0.0.1", false},
+    };
+    for (const auto &[host, named] : hosts) {
+        EXPECT_EQ(!unnamedHost(made.certificate, QString::fromLatin1(host)), named) << host;
+    }
 }
 
 TEST_F(ApiClientTlsTest, TrustAddedDuringARequestLeavesItRunning)
