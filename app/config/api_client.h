@@ -230,6 +230,11 @@ public:
     }
 };
 
+// The certificates of a PEM file, for addTrustedCertificates. A file that is missing, cannot be
+// read or holds no certificate gives none and is said in the log: the system's authorities still
+// hold.
+QList<QSslCertificate> readTrustedAuthorities(const QString &path);
+
 // For queries written into the path: the value's text form (integers in decimal, flags
 // "true"/"false"), percent-encoded as one query value ("&", "#", "=", "+" and spaces included).
 QString encodeQueryValue(const Value &value);

@@ -4,10 +4,12 @@
 #include "core/async.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 #include "support/test_certificate.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
@@ -15,6 +17,7 @@ using namespace tarvik;
 using tarvik::testing::failureOf;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
+using tarvik::testing::LogCapture;
 using tarvik::testing::makeTestCertificate;
 using tarvik::testing::TestCertificate;
 
@@ -137,6 +140,47 @@ TEST(ApiClientTlsNames, WildcardsStandForOneWholeFirstLabel)
     };
     for (const auto &[host, named] : hosts) {
         EXPECT_EQ(!unnamedHost(made.certificate, QString::fromLatin1(host)), named) << host;
+    }
+}
+
+TEST_F(ApiClientTlsTest, AnAuthoritiesFileIsTrustedAndAnUnusableOneIsSaidInTheLog)
+{
+    startServer(QStringLiteral("IP:127.0.0.1"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString written = dir.filePath(QStringLiteral("cert.pem"));
+    QFile bundle(dir.filePath(QStringLiteral("bundle.pem")));
+    QFile cert(written);
+    ASSERT_TRUE(bundle.open(QIODevice::WriteOnly) && cert.open(QIODevice::ReadOnly));
+    bundle.write("# the company's authority\n" + cert.readAll());
+    bundle.close();
+    const QList<QSslCertificate> trusted = readTrustedAuthorities(bundle.fileName());
+    ASSERT_EQ(trusted.size(), 1);
+    client.addTrustedCertificates(trusted);
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/secret"))).data["ok"], Value(true));
+
+    const auto fileWith = [this](const char *name, const QByteArray &text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const std::pair<QString, const char *> unusable[] = {
+            {dir.filePath(QStringLiteral("missing.pem")), "does not exist"},
+            {fileWith("empty.pem", QByteArray()), "holds no PEM certificate"},
+            {fileWith("text.pem", "not a certificate\n"), "holds no PEM certificate"},
+            {dir.filePath(QStringLiteral("key.pem")), "holds no PEM certificate"},
+            {fileWith("damaged.pem",
+                      "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"),
+             "holds no PEM certificate"},
+    };
+    for (const auto &[path, why] : unusable) {
+        LogCapture log;
+        EXPECT_TRUE(readTrustedAuthorities(path).isEmpty()) << path.toStdString();
+        const QString logged = log.messages("tarvik.http").join(u'\n');
+        EXPECT_TRUE(logged.contains(path) && logged.contains(QLatin1String(why))
+                    && logged.contains(QLatin1String("only the system's authorities")))
+                << logged.toStdString();
     }
 }
 
