@@ -287,11 +287,15 @@ void HttpExchange::wrote()
     if (m_done || m_stage == Stage::Connecting)
         return;
     restartTimer(m_settings.receiveMs);
-    if (m_sendingRequest && unsentBytes() == 0) {
-        m_sendingRequest = false;
-        m_settings.deadline->resume();
-        armDeadline();
-    }
+    if (m_sendingRequest && unsentBytes() == 0)
+        requestSent();
+}
+
+void HttpExchange::requestSent()
+{
+    m_sendingRequest = false;
+    m_settings.deadline->resume();
+    armDeadline();
 }
 
 void HttpExchange::noteHeld(qint64 extra)
@@ -401,6 +405,9 @@ bool HttpExchange::readsStraightIntoTheBody() const
 void HttpExchange::readSome()
 {
     bool any = false;
+    // A server that answers before it has read the whole request is no longer waiting for it.
+    if (m_sendingRequest && m_socket->bytesAvailable() > 0)
+        requestSent();
     while (!m_done && m_socket->bytesAvailable() > 0) {
         any = true;
         m_received = true;

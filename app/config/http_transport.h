@@ -165,6 +165,7 @@ private:
     void connected();
     void send();
     void wrote();
+    void requestSent();
     // The request's bytes not yet handed to the network, encrypted ones included.
     qint64 unsentBytes() const;
     void armDeadline();
