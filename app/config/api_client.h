@@ -259,10 +259,10 @@ public:
     // 50 s each unless changed (tests shorten them). The receive time-out is the longest silence
     // of the server once connected.
     void setTimeouts(int connectMs, int receiveMs);
-    // The longest a request may take as a whole, redirects and a second attempt included, but
-    // not the time its own body takes to go out: a server that drips its answer, or keeps sending
-    // interim answers, fails it as a time-out. 180 s unless changed (0: none); the shared
-    // client takes the environment's.
+    // The longest a request may take as a whole, redirects and a second attempt included (see
+    // HttpDeadline for what a large upload or download adds): a server that drips its answer, or
+    // keeps sending interim answers, fails it as a time-out. 180 s unless changed (0: none); the
+    // shared client takes the environment's.
     void setRequestDeadline(int ms);
     // An answer larger than this, on the wire or once unpacked, fails as a bad response before
     // it is read whole. 64 MB unless changed; the shared client takes the environment's.

@@ -188,6 +188,14 @@ void HttpDeadline::resume()
     m_paused = false;
 }
 
+void HttpDeadline::extend(qint64 ms)
+{
+    if (m_paused)
+        m_leftMs += ms;
+    else
+        m_until += ms;
+}
+
 // ---- one exchange ----
 
 HttpExchange::HttpExchange(QAbstractSocket *socket, bool reused, HttpWireRequest request,
@@ -296,6 +304,19 @@ void HttpExchange::requestSent()
     m_sendingRequest = false;
     m_settings.deadline->resume();
     armDeadline();
+}
+
+void HttpExchange::creditBody()
+{
+    if (!m_settings.deadline || m_done)
+        return;
+    const qint64 seconds = (m_wireBytes - m_creditedBytes) / HttpDeadline::kBodyBytesPerSecond;
+    if (seconds == 0)
+        return;
+    m_creditedBytes += seconds * HttpDeadline::kBodyBytesPerSecond;
+    m_settings.deadline->extend(seconds * 1000);
+    if (!m_sendingRequest)
+        armDeadline();
 }
 
 void HttpExchange::noteHeld(qint64 extra)
@@ -451,8 +472,10 @@ void HttpExchange::readSome()
         if (m_stage == Stage::Head || m_stage == Stage::Body)
             parse();
     }
-    if (any)
+    if (any) {
         restartTimer(m_settings.receiveMs);
+        creditBody();
+    }
 }
 
 void HttpExchange::parse()

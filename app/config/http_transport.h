@@ -71,17 +71,22 @@ private:
 };
 
 // The time one request has for its whole course, shared by its redirects and its attempts.
-// The time its own bytes take to go out is not counted: a large upload over a slow link is bound
-// by the silence time-out instead, so that it is not cut at the same point on every try.
+// A large file over a slow link must not be cut at the same point on every try: the time the
+// request's own bytes take to go out is not counted (the silence time-out bounds it), and each
+// kBodyBytesPerSecond of an answer's body that come add a second. A server that drips its head
+// or its body, or sends interim answers without end, meets the deadline all the same.
 class HttpDeadline
 {
 public:
+    static constexpr qint64 kBodyBytesPerSecond = 8 * 1024;
+
     explicit HttpDeadline(int ms) : m_totalMs(ms), m_until(ms) { }
 
     int totalMs() const { return m_totalMs; }
     qint64 remainingMs() const { return m_paused ? m_leftMs : m_until.remainingTime(); }
     void pause();
     void resume();
+    void extend(qint64 ms);
 
 private:
     int m_totalMs;
@@ -166,6 +171,8 @@ private:
     void send();
     void wrote();
     void requestSent();
+    // The body bytes received since the last call earn their time.
+    void creditBody();
     // The request's bytes not yet handed to the network, encrypted ones included.
     qint64 unsentBytes() const;
     void armDeadline();
@@ -209,6 +216,7 @@ private:
     qsizetype m_pos = 0;
     HttpWireAnswer m_answer;
     qint64 m_peakHeld = 0;
+    qint64 m_creditedBytes = 0;
     bool m_keepAlive = true;
     bool m_gzip = false;
     Framing m_framing = Framing::None;

@@ -123,6 +123,23 @@ TEST(RequestDeadline, ASlowAnswerEndsAtTheDeadlineAsATimeOut)
     }
 }
 
+TEST(RequestDeadline, ABodyThatKeepsComingEarnsItsTime)
+{
+    // Longer than the deadline, but at a pace no drip has: each tick brings more than enough.
+    const QByteArray tick(HttpDeadline::kBodyBytesPerSecond, 'x');
+    const int ticks = 25;
+    SlowServer server("HTTP/1.1 200 OK\r\nContent-Length: "
+                              + QByteArray::number(tick.size() * ticks) + "\r\n\r\n",
+                      tick);
+    ApiClient client(server.baseUrl());
+    client.setTimeouts(5000, 5000);
+    client.setRequestDeadline(600);
+    RequestOptions bytes;
+    bytes.responseType = ResponseType::Bytes;
+    EXPECT_EQ(runSync(client.get(QStringLiteral("/file"), {}, bytes)).rawBody.size(),
+              tick.size() * ticks);
+}
+
 TEST(RequestDeadline, TheTimeTheRequestBodyTakesToGoOutIsNotCounted)
 {
     // The server reads nothing for longer than the deadline: the upload waits in the buffers.
