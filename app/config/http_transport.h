@@ -3,7 +3,7 @@
 // The HTTP/1.1 exchanges under the ApiClient: one request on one connection at a time,
 // connections kept per origin and used again, answers read with strict framing (a chunk size
 // that is not one fails the answer instead of ending it), a cap on an answer's size checked
-// before and while it is read, and gzip undone.
+// before and while it is read, a deadline for the whole request, and gzip undone.
 
 #include <QCoro/QCoroTask>
 
