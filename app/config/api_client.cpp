@@ -4,12 +4,15 @@
 #include "config/http_transport.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "core/log.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslCertificate>
 
 namespace tarvik {
 
@@ -339,6 +342,7 @@ QString encodeQueryValue(const Value &value)
 // ---- client ----
 
 constexpr qint64 kDefaultMaxAnswerBytes = 64 * 1024 * 1024;
+constexpr int kDefaultDeadlineMs = 180 * 1000;
 
 struct ApiClient::Impl
 {
@@ -349,6 +353,7 @@ struct ApiClient::Impl
     int connectMs = kDefaultTimeoutMs;
     int receiveMs = kDefaultTimeoutMs;
     qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
+    int deadlineMs = kDefaultDeadlineMs;
     QList<QSslCertificate> extraCas;
 };
 
@@ -633,7 +638,11 @@ ApiClient &ApiClient::shared()
     // then (Environment::config() throws otherwise, and the client is not made).
     static ApiClient *client = [] {
         auto *made = new ApiClient(QUrl(Environment::instance().apiHost()));
-        made->setMaxAnswerBytes(Environment::instance().config().maxAnswerBytes);
+        const EnvironmentConfig &config = Environment::instance().config();
+        made->setMaxAnswerBytes(config.maxAnswerBytes);
+        made->setRequestDeadline(config.requestDeadlineS * 1000);
+        if (!config.trustedAuthoritiesFile.isEmpty())
+            made->addTrustedCertificates(readTrustedAuthorities(config.trustedAuthoritiesFile));
         return made;
     }();
     return *client;
@@ -666,6 +675,11 @@ void ApiClient::setTimeouts(int connectMs, int receiveMs)
     d->receiveMs = receiveMs;
 }
 
+void ApiClient::setRequestDeadline(int ms)
+{
+    d->deadlineMs = ms;
+}
+
 void ApiClient::setMaxAnswerBytes(qint64 bytes)
 {
     d->maxAnswerBytes = bytes;
@@ -679,6 +693,49 @@ void ApiClient::addTrustedCertificates(const QList<QSslCertificate> &certificate
     // Connections are kept by address: later requests get a fresh transport, so that none uses
     // a connection made with the old trust, and the old one goes once its last request ends.
     d->transport = std::make_shared<HttpTransport>(d->extraCas);
+}
+
+QList<QSslCertificate> readTrustedAuthorities(const QString &path)
+{
+    // Far more than any bundle of authorities.
+    constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    const auto refused = [&path](const QString &why) {
+        qCWarning(lcHttp).noquote() << QStringLiteral("The trusted authorities file %1 %2: only "
+                                                      "the system's authorities are trusted")
+                                               .arg(path, why);
+        return QList<QSslCertificate>();
+    };
+    QFile file(path);
+    if (!file.exists())
+        return refused(QStringLiteral("does not exist"));
+    if (file.size() > kMaxBytes)
+        return refused(QStringLiteral("is larger than 4 MB"));
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+    const QByteArray pem = file.read(kMaxBytes);
+    QList<QSslCertificate> found = QSslCertificate::fromData(pem, QSsl::Pem);
+    const qsizetype blocks = pem.count("-----BEGIN CERTIFICATE-----");
+    found.removeIf([](const QSslCertificate &c) { return c.isNull(); });
+    if (found.isEmpty())
+        return refused(QStringLiteral("holds no PEM certificate"));
+    if (found.size() < blocks)
+        qCWarning(lcHttp).noquote() << QStringLiteral("The trusted authorities file %1: %2 of its "
+                                                      "%3 certificates cannot be read and are left "
+                                                      "out")
+                                               .arg(path)
+                                               .arg(blocks - found.size())
+                                               .arg(blocks);
+    QStringList names;
+    for (const QSslCertificate &c : std::as_const(found)) {
+        const QStringList cn = c.subjectInfo(QSslCertificate::CommonName);
+        names.append(cn.isEmpty() ? c.subjectDisplayName() : cn.join(u' '));
+        if (c.expiryDate() < QDateTime::currentDateTimeUtc())
+            qCWarning(lcHttp).noquote()
+                    << "A trusted authority of" << path << "has expired:" << names.last();
+    }
+    qCInfo(lcHttp).noquote() << "Trusted beside the system's authorities, from" << path << ":"
+                             << names.join(QLatin1String(", "));
+    return found;
 }
 
 namespace {
@@ -739,6 +796,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     exchange.settings.connectMs = d->connectMs;
     exchange.settings.receiveMs = d->receiveMs;
     exchange.settings.maxAnswerBytes = d->maxAnswerBytes;
+    if (d->deadlineMs > 0)
+        exchange.settings.deadline = std::make_shared<HttpDeadline>(d->deadlineMs);
     request.baseUrl = d->baseUrl;
     const auto hooks = exchange.hooks;
 

@@ -230,6 +230,11 @@ public:
     }
 };
 
+// The certificates of a PEM file, for addTrustedCertificates. A file that is missing, cannot be
+// read or holds no certificate gives none and is said in the log: the system's authorities still
+// hold.
+QList<QSslCertificate> readTrustedAuthorities(const QString &path);
+
 // For queries written into the path: the value's text form (integers in decimal, flags
 // "true"/"false"), percent-encoded as one query value ("&", "#", "=", "+" and spaces included).
 QString encodeQueryValue(const Value &value);
@@ -254,6 +259,11 @@ public:
     // 50 s each unless changed (tests shorten them). The receive time-out is the longest silence
     // of the server once connected.
     void setTimeouts(int connectMs, int receiveMs);
+    // The longest a request may take as a whole, redirects and a second attempt included (see
+    // HttpDeadline for what a large upload or download adds): a server that drips its answer, or
+    // keeps sending interim answers, fails it as a time-out. 180 s unless changed (0: none); the
+    // shared client takes the environment's.
+    void setRequestDeadline(int ms);
     // An answer larger than this, on the wire or once unpacked, fails as a bad response before
     // it is read whole. 64 MB unless changed; the shared client takes the environment's.
     void setMaxAnswerBytes(qint64 bytes);

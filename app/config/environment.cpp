@@ -1,5 +1,6 @@
 #include "config/environment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
@@ -142,7 +143,9 @@ EnvironmentConfig testConfig()
             QStringLiteral("https://login.microsoftonline.com/common/v2.0"),
             QString(),
             QString(),
-            64 * 1024 * 1024};
+            64 * 1024 * 1024,
+            180,
+            QString()};
 }
 
 QString kindName(ConfigKind kind)
@@ -217,6 +220,24 @@ EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
     if (auto redirect
         = lookUp(variables, Names::openIdRedirectVariable, file, Names::openIdRedirectKey))
         config.openIdRedirect = checkedRedirect(*redirect);
+    if (auto deadline
+        = lookUp(variables, Names::requestDeadlineVariable, file, Names::requestDeadlineKey)) {
+        bool ok = false;
+        const int seconds = deadline->text.toInt(&ok);
+        if (!ok || seconds < 10 || seconds > 3600)
+            refuse(*deadline,
+                   QStringLiteral("\"%1\" is not a number of seconds from 10 to 3600")
+                           .arg(deadline->text));
+        config.requestDeadlineS = seconds;
+    }
+    if (auto variable
+        = variables.value(QString::fromLatin1(Names::trustedAuthoritiesVariable)).trimmed();
+        !variable.isEmpty()) {
+        config.trustedAuthoritiesFile = variable;
+    } else if (auto inFile = file.value(Names::trustedAuthoritiesKey)) {
+        config.trustedAuthoritiesFile
+                = QFileInfo(settingsFile).dir().absoluteFilePath(inFile->text);
+    }
     return config;
 }
 

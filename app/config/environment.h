@@ -37,6 +37,11 @@ struct EnvironmentConfig
     // Microsoft sign-in: the loopback address registered for the browser's return; without a
     // port, the system picks one at each sign-in.
     QString openIdRedirect = QStringLiteral("http://localhost:4000/");
+    // The longest one request to the company server may take as a whole.
+    int requestDeadlineS = 180;
+    // A PEM file of authorities trusted for the company server beside the system's (a company
+    // authority, a TLS-inspecting gateway's); empty for none. Read when the client is made.
+    QString trustedAuthoritiesFile = {};
 
     bool operator==(const EnvironmentConfig &) const = default;
 };
@@ -62,6 +67,8 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdTenantIdVariable = "TARVIK_OPENID_TENANT_ID";
     static constexpr const char *maxAnswerVariable = "TARVIK_MAX_ANSWER_MB";
     static constexpr const char *openIdRedirectVariable = "TARVIK_OPENID_REDIRECT";
+    static constexpr const char *requestDeadlineVariable = "TARVIK_REQUEST_DEADLINE_S";
+    static constexpr const char *trustedAuthoritiesVariable = "TARVIK_TRUSTED_AUTHORITIES";
     static constexpr const char *apiHostKey = "apiHost";
     static constexpr const char *mercureHostKey = "mercureHost";
     static constexpr const char *kindKey = "environment";
@@ -70,14 +77,18 @@ struct EnvironmentSettingNames
     static constexpr const char *openIdTenantIdKey = "openIdTenantId";
     static constexpr const char *maxAnswerKey = "maxAnswerMb";
     static constexpr const char *openIdRedirectKey = "openIdRedirect";
+    static constexpr const char *requestDeadlineKey = "requestDeadlineS";
+    static constexpr const char *trustedAuthoritiesKey = "trustedAuthorities";
     static constexpr const char *fileName = "tarvik.ini";
 };
 
 // The configuration from `variables` (an empty one counts as unset), then the INI file at
 // `settingsFile` (a missing file counts as empty), then testConfig(). Throws EnvironmentError
 // for a file that cannot be read, an unknown kind, an answer limit that is not a whole number
-// of megabytes from 1 to 2048, or an address that is not HTTPS; plain HTTP passes only to this
-// machine (127.0.0.0/8, ::1, localhost). The sign-in redirect is plain HTTP to this machine only.
+// of megabytes from 1 to 2048, a request deadline that is not a whole number of seconds from 10
+// to 3600, or an address that is not HTTPS; plain HTTP passes only to this machine (127.0.0.0/8,
+// ::1, localhost). The sign-in redirect is plain HTTP to this machine only. A relative
+// authorities file in the settings file is taken from that file's folder.
 EnvironmentConfig readEnvironmentConfig(const QProcessEnvironment &variables,
                                         const QString &settingsFile);
 

@@ -1,6 +1,7 @@
 #include "config/http_transport.h"
 
 #include "config/api_client.h"
+#include "config/certificate_names.h"
 #include "core/async.h"
 #include "core/log.h"
 
@@ -163,7 +164,37 @@ bool isIdempotent(const QByteArray &method)
             || method == "OPTIONS";
 }
 
+QString deadlinePassed(const HttpDeadline &deadline)
+{
+    return QStringLiteral("No complete answer within the request's deadline of %1 s")
+            .arg(deadline.totalMs() / 1000.0, 0, 'g', 3);
+}
+
 } // namespace
+
+void HttpDeadline::pause()
+{
+    if (m_paused)
+        return;
+    m_leftMs = m_until.remainingTime();
+    m_paused = true;
+}
+
+void HttpDeadline::resume()
+{
+    if (!m_paused)
+        return;
+    m_until.setRemainingTime(m_leftMs);
+    m_paused = false;
+}
+
+void HttpDeadline::extend(qint64 ms)
+{
+    if (m_paused)
+        m_leftMs += ms;
+    else
+        m_until += ms;
+}
 
 // ---- one exchange ----
 
@@ -178,15 +209,16 @@ HttpExchange::HttpExchange(QAbstractSocket *socket, bool reused, HttpWireRequest
              m_stage == Stage::Connecting ? QStringLiteral("No connection within the time-out")
                                           : QStringLiteral("No answer within the time-out"));
     });
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this,
+            [this] { fail(HttpWireFailure::Timeout, deadlinePassed(*m_settings.deadline)); });
     connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readSome);
-    connect(m_socket, &QIODevice::bytesWritten, this, [this] {
-        if (m_stage != Stage::Connecting)
-            restartTimer(m_settings.receiveMs);
-    });
+    connect(m_socket, &QIODevice::bytesWritten, this, &HttpExchange::wrote);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::socketError);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::closed);
     if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
-        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::connected);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &HttpExchange::wrote);
+        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::secured);
         connect(tls, &QSslSocket::sslErrors, this,
                 [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
     } else {
@@ -204,6 +236,9 @@ HttpExchange::~HttpExchange()
 
 void HttpExchange::start()
 {
+    armDeadline();
+    if (m_done)
+        return;
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
         connected();
         return;
@@ -233,6 +268,70 @@ void HttpExchange::restartTimer(int ms)
 {
     if (!m_done)
         m_timer.start(ms);
+}
+
+void HttpExchange::armDeadline()
+{
+    if (!m_settings.deadline || m_done)
+        return;
+    const qint64 left = m_settings.deadline->remainingMs();
+    if (left <= 0) {
+        fail(HttpWireFailure::Timeout, deadlinePassed(*m_settings.deadline));
+        return;
+    }
+    m_deadlineTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+}
+
+qint64 HttpExchange::unsentBytes() const
+{
+    qint64 n = m_socket->bytesToWrite();
+    if (const auto *tls = qobject_cast<const QSslSocket *>(m_socket))
+        n += tls->encryptedBytesToWrite();
+    return n;
+}
+
+void HttpExchange::wrote()
+{
+    if (m_done || m_stage == Stage::Connecting)
+        return;
+    restartTimer(m_settings.receiveMs);
+    if (m_sendingRequest && unsentBytes() == 0)
+        requestSent();
+}
+
+void HttpExchange::requestSent()
+{
+    m_sendingRequest = false;
+    m_settings.deadline->resume();
+    armDeadline();
+}
+
+void HttpExchange::creditBody()
+{
+    if (!m_settings.deadline || m_done)
+        return;
+    const qint64 seconds = (m_wireBytes - m_creditedBytes) / HttpDeadline::kBodyBytesPerSecond;
+    if (seconds == 0)
+        return;
+    m_creditedBytes += seconds * HttpDeadline::kBodyBytesPerSecond;
+    m_settings.deadline->extend(seconds * 1000);
+    if (!m_sendingRequest)
+        armDeadline();
+}
+
+void HttpExchange::noteHeld(qint64 extra)
+{
+    m_peakHeld = std::max(m_peakHeld, m_in.capacity() + m_answer.body.capacity() + extra);
+}
+
+void HttpExchange::secured()
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    if (const auto why = unnamedHost(tls->peerCertificate(), m_request.url.host())) {
+        fail(HttpWireFailure::Tls, QStringLiteral("No secure connection: %1").arg(*why));
+        return;
+    }
+    connected();
 }
 
 void HttpExchange::connected()
@@ -294,8 +393,15 @@ void HttpExchange::send()
     const bool written = m_socket->write(out) == out.size()
             && (!m_request.body || m_request.body->isEmpty()
                 || m_socket->write(*m_request.body) == m_request.body->size());
-    if (!written)
+    if (!written) {
         fail(HttpWireFailure::Unreachable, m_socket->errorString());
+        return;
+    }
+    if (m_settings.deadline && unsentBytes() > 0) {
+        m_sendingRequest = true;
+        m_settings.deadline->pause();
+        m_deadlineTimer.stop();
+    }
 }
 
 namespace {
@@ -320,6 +426,9 @@ bool HttpExchange::readsStraightIntoTheBody() const
 void HttpExchange::readSome()
 {
     bool any = false;
+    // A server that answers before it has read the whole request is no longer waiting for it.
+    if (m_sendingRequest && m_socket->bytesAvailable() > 0)
+        requestSent();
     while (!m_done && m_socket->bytesAvailable() > 0) {
         any = true;
         m_received = true;
@@ -332,19 +441,10 @@ void HttpExchange::readSome()
                 fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
                 return;
             }
-            qint64 got = 0;
-            if (m_framing != Framing::Length && want == available) {
-                // The socket's own block, most often, handed over without a copy (Qt does so
-                // when asked for exactly the block).
-                QByteArray block = m_socket->read(available);
-                got = block.size();
-                m_pieces.append(std::move(block));
-            } else {
-                qsizetype room = 0;
-                char *at = bodyRoom(want, room);
-                got = std::max<qint64>(0, m_socket->read(at, room));
-                bodyWritten(room, got);
-            }
+            qsizetype room = 0;
+            char *at = bodyRoom(want, room);
+            const qint64 got = std::max<qint64>(0, m_socket->read(at, room));
+            bodyWritten(room, got);
             if (got == 0)
                 break;
             m_wireBytes += got;
@@ -366,13 +466,16 @@ void HttpExchange::readSome()
         growTo(m_in, old + want);
         const qint64 got = std::max<qint64>(0, m_socket->read(m_in.data() + old, want));
         m_in.resize(old + got);
+        noteHeld();
         if (got == 0)
             break;
         if (m_stage == Stage::Head || m_stage == Stage::Body)
             parse();
     }
-    if (any)
+    if (any) {
         restartTimer(m_settings.receiveMs);
+        creditBody();
+    }
 }
 
 void HttpExchange::parse()
@@ -554,34 +657,24 @@ bool HttpExchange::parseHead()
 
 char *HttpExchange::bodyRoom(qint64 want, qsizetype &room)
 {
-    // A body of a known length has all its room from the head on.
-    if (m_framing == Framing::Length) {
-        const qsizetype old = m_answer.body.size();
-        room = qsizetype(want);
-        m_answer.body.resize(old + room);
-        return m_answer.body.data() + old;
-    }
-    // Others grow by pieces joined once at the end: nothing already received is copied again
-    // while the body grows.
-    if (m_pieces.isEmpty() || m_pieces.last().size() == m_pieces.last().capacity()) {
+    QByteArray &body = m_answer.body;
+    const qsizetype old = body.size();
+    room = qsizetype(want);
+    // A body of a known length has all its room from the head on. Others grow in one block by
+    // half again (a large block grows in place on the usual allocators): pieces kept until the
+    // end and joined there would hold the body twice over.
+    if (m_framing != Framing::Length && body.capacity() - old < room) {
         constexpr qsizetype kFirst = 64 * 1024;
-        constexpr qsizetype kLargest = 4 * 1024 * 1024;
-        QByteArray piece;
-        piece.reserve(m_pieces.isEmpty() ? kFirst
-                                         : std::min(kLargest, m_pieces.last().capacity() * 2));
-        m_pieces.append(std::move(piece));
+        body.reserve(std::max({old + room, old + old / 2, kFirst}));
     }
-    QByteArray &last = m_pieces.last();
-    const qsizetype old = last.size();
-    room = qsizetype(std::min<qint64>(want, last.capacity() - old));
-    last.resize(old + room);
-    return last.data() + old;
+    body.resize(old + room);
+    noteHeld();
+    return body.data() + old;
 }
 
 void HttpExchange::bodyWritten(qsizetype room, qint64 written)
 {
-    QByteArray &into = m_framing == Framing::Length ? m_answer.body : m_pieces.last();
-    into.resize(into.size() - room + qsizetype(written));
+    m_answer.body.resize(m_answer.body.size() - room + qsizetype(written));
 }
 
 void HttpExchange::appendBody(const char *data, qsizetype n)
@@ -591,13 +684,11 @@ void HttpExchange::appendBody(const char *data, qsizetype n)
         fail(HttpWireFailure::TooLarge, tooLarge(m_settings.maxAnswerBytes));
         return;
     }
-    while (n > 0) {
-        qsizetype room = 0;
-        char *at = bodyRoom(n, room);
-        std::memcpy(at, data, size_t(room));
-        data += room;
-        n -= room;
-    }
+    if (n == 0)
+        return;
+    qsizetype room = 0;
+    char *at = bodyRoom(n, room);
+    std::memcpy(at, data, size_t(room));
 }
 
 bool HttpExchange::parseBody()
@@ -760,17 +851,9 @@ void HttpExchange::complete()
 {
     if (m_done)
         return;
-    if (m_pieces.size() == 1) {
-        m_answer.body = std::move(m_pieces.first());
-    } else if (!m_pieces.isEmpty()) {
-        qsizetype total = 0;
-        for (const QByteArray &piece : std::as_const(m_pieces))
-            total += piece.size();
-        m_answer.body.reserve(total);
-        for (const QByteArray &piece : std::as_const(m_pieces))
-            m_answer.body.append(piece);
-    }
-    m_pieces.clear();
+    // The room grown ahead is given back: the answer may be kept a long while.
+    if (m_answer.body.capacity() - m_answer.body.size() > m_answer.body.size() / 8)
+        m_answer.body.squeeze();
     if (m_gzip && !m_answer.body.isEmpty()) {
         QByteArray coding;
         for (const auto &[name, value] : std::as_const(m_answer.headers)) {
@@ -781,6 +864,7 @@ void HttpExchange::complete()
             bool overLimit = false;
             std::optional<QByteArray> plain
                     = gunzip(m_answer.body, m_settings.maxAnswerBytes, overLimit);
+            noteHeld(plain ? plain->capacity() : 0);
             if (!plain) {
                 fail(overLimit ? HttpWireFailure::TooLarge : HttpWireFailure::Malformed,
                      overLimit ? tooLarge(m_settings.maxAnswerBytes)
@@ -861,6 +945,11 @@ void HttpExchange::finish()
 {
     m_done = true;
     m_timer.stop();
+    m_deadlineTimer.stop();
+    // What is left is for the next hop or attempt.
+    if (m_sendingRequest)
+        m_settings.deadline->resume();
+    m_sendingRequest = false;
     if (m_socket)
         QObject::disconnect(m_socket, nullptr, this, nullptr);
     Q_EMIT done();
@@ -935,6 +1024,7 @@ struct HttpTransport::Pool
     }
 
     QList<QSslCertificate> extraAuthorities;
+    qint64 peakHeld = 0;
     QObject owner;
     QHash<QString, QList<QAbstractSocket *>> idle;
 };
@@ -944,6 +1034,11 @@ HttpTransport::HttpTransport(QList<QSslCertificate> extraAuthorities)
 { }
 
 HttpTransport::~HttpTransport() = default;
+
+qint64 HttpTransport::peakHeldBytes() const
+{
+    return d->peakHeld;
+}
 
 int HttpTransport::idleConnections() const
 {
@@ -972,6 +1067,7 @@ QCoro::Task<HttpWireAnswer> HttpTransport::exchange(HttpWireRequest request,
         one.start();
         if (!one.isDone())
             co_await nextSignal(&one, &HttpExchange::done);
+        d->peakHeld = std::max(d->peakHeld, one.peakHeldBytes());
         // A connection used again that ended before any answer: the server may have read and
         // applied the request. Only an idempotent one goes again, on a fresh connection; for
         // any other the caller's offline path decides.

@@ -3,11 +3,12 @@
 // The HTTP/1.1 exchanges under the ApiClient: one request on one connection at a time,
 // connections kept per origin and used again, answers read with strict framing (a chunk size
 // that is not one fails the answer instead of ending it), a cap on an answer's size checked
-// before and while it is read, and gzip undone.
+// before and while it is read, a deadline for the whole request, and gzip undone.
 
 #include <QCoro/QCoroTask>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -69,6 +70,31 @@ private:
     HttpWireFailure m_kind;
 };
 
+// The time one request has for its whole course, shared by its redirects and its attempts.
+// A large file over a slow link must not be cut at the same point on every try: the time the
+// request's own bytes take to go out is not counted (the silence time-out bounds it), and each
+// kBodyBytesPerSecond of an answer's body that come add a second. A server that drips its head
+// or its body, or sends interim answers without end, meets the deadline all the same.
+class HttpDeadline
+{
+public:
+    static constexpr qint64 kBodyBytesPerSecond = 8 * 1024;
+
+    explicit HttpDeadline(int ms) : m_totalMs(ms), m_until(ms) { }
+
+    int totalMs() const { return m_totalMs; }
+    qint64 remainingMs() const { return m_paused ? m_leftMs : m_until.remainingTime(); }
+    void pause();
+    void resume();
+    void extend(qint64 ms);
+
+private:
+    int m_totalMs;
+    QDeadlineTimer m_until;
+    qint64 m_leftMs = 0;
+    bool m_paused = false;
+};
+
 struct HttpWireSettings
 {
     int connectMs = 50000;
@@ -76,6 +102,8 @@ struct HttpWireSettings
     int receiveMs = 50000;
     // Counted on the wire and after decoding.
     qint64 maxAnswerBytes = 64 * 1024 * 1024;
+    // None: the silence time-out alone ends a server that keeps sending slowly.
+    std::shared_ptr<HttpDeadline> deadline;
 };
 
 // Connections of one trust: certificates added later need a new transport, so that no later
@@ -94,6 +122,8 @@ public:
 
     // Idle connections, for tests.
     int idleConnections() const;
+    // The most bytes one exchange has held at once in its buffers and its answer, for tests.
+    qint64 peakHeldBytes() const;
 
 private:
     struct Pool;
@@ -115,6 +145,7 @@ public:
     void start();
     void cancel();
     bool isDone() const { return m_done; }
+    qint64 peakHeldBytes() const { return m_peakHeld; }
 
     // Once done: the answer or the failure.
     std::optional<HttpWireAnswer> answer;
@@ -134,8 +165,18 @@ private:
     enum class Framing : quint8 { None, Length, Chunked, UntilClose };
     enum class ChunkStage : quint8 { Size, Data, DataEnd, Trailers };
 
+    // The channel is set up: the certificate must also name the host in its subjectAltName.
+    void secured();
     void connected();
     void send();
+    void wrote();
+    void requestSent();
+    // The body bytes received since the last call earn their time.
+    void creditBody();
+    // The request's bytes not yet handed to the network, encrypted ones included.
+    qint64 unsentBytes() const;
+    void armDeadline();
+    void noteHeld(qint64 extra = 0);
     void readSome();
     bool readsStraightIntoTheBody() const;
     void parse();
@@ -161,6 +202,9 @@ private:
     HttpWireRequest m_request;
     HttpWireSettings m_settings;
     QTimer m_timer;
+    QTimer m_deadlineTimer;
+    // The deadline stands still while the request's own bytes go out.
+    bool m_sendingRequest = false;
     Stage m_stage = Stage::Connecting;
     bool m_done = false;
     bool m_stale = false;
@@ -171,8 +215,8 @@ private:
     QByteArray m_in;
     qsizetype m_pos = 0;
     HttpWireAnswer m_answer;
-    // The body of an answer without a length, as it came.
-    QList<QByteArray> m_pieces;
+    qint64 m_peakHeld = 0;
+    qint64 m_creditedBytes = 0;
     bool m_keepAlive = true;
     bool m_gzip = false;
     Framing m_framing = Framing::None;

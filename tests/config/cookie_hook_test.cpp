@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ using namespace tarvik;
 using tarvik::testing::failureOf;
 using tarvik::testing::FakeAnswer;
 using tarvik::testing::FakeServer;
+using tarvik::testing::LogCapture;
 
 namespace {
 
@@ -61,6 +63,26 @@ TEST_F(CookieHookTest, FailedAnswersStoreTheirCookiesToo)
                  FakeAnswer::json(QByteArray("{}"), 403).withHeader("Set-Cookie", "t=1"));
     EXPECT_THROW(runSync(client.get(QStringLiteral("/denied"))), ApiError);
     EXPECT_EQ(cookiesSentTo(QStringLiteral("/echo")), QList<QByteArray>{"t=1"});
+}
+
+TEST_F(CookieHookTest, CookiesWithControlCharactersAreDroppedAndLaterRequestsGoOn)
+{
+    const QByteArray bad[] = {"cr=a\rb", "tail=x\r; Path=/", "soh=\x01", "del=a\x7f", "na\rme=1"};
+    for (const QByteArray &cookie : bad) {
+        SCOPED_TRACE(cookie.toStdString());
+        jar.resetForTesting();
+        server.route("GET", "/set",
+                     FakeAnswer::json(QByteArray("{}"))
+                             .withHeader("Set-Cookie", cookie)
+                             .withHeader("Set-Cookie", "good=1"));
+        LogCapture log;
+        runSync(client.get(QStringLiteral("/set")));
+        EXPECT_EQ(cookiesSentTo(QStringLiteral("/echo")), QList<QByteArray>{"good=1"});
+        EXPECT_TRUE(log.messages("tarvik.http").join(u'\n').contains(QLatin1String("not kept")));
+    }
+    // One that reached the jar another way is not sent either.
+    jar.setCookiesFromUrl({QNetworkCookie("stray", "a\rb")}, server.baseUrl());
+    EXPECT_EQ(cookiesSentTo(QStringLiteral("/echo")), QList<QByteArray>{"good=1"});
 }
 
 TEST_F(CookieHookTest, StandardMatching)

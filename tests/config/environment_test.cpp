@@ -65,6 +65,8 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
     limited.maxAnswerBytes = 8 * 1024 * 1024;
     EnvironmentConfig anyPort = builtIn;
     anyPort.openIdRedirect = QStringLiteral("http://127.0.0.1/");
+    EnvironmentConfig patient = builtIn;
+    patient.requestDeadlineS = 600;
     const Case cases[] = {
             {"nothing set", {}, nullptr, builtIn},
             {"the file",
@@ -95,11 +97,24 @@ TEST(Environment, EachSettingComesFromTheVariableThenTheFileThenTheBuiltInConfig
              limited},
             {"the sign-in redirect", variables({{"TARVIK_OPENID_REDIRECT", "http://127.0.0.1"}}),
              "openIdRedirect=http://localhost:5000/\n", anyPort},
+            {"the request deadline", {}, "requestDeadlineS=600\n", patient},
     };
     for (const Case &c : cases) {
         Settings settings;
         EXPECT_EQ(readEnvironmentConfig(c.env, settings.file(c.ini)), c.expected) << c.name;
     }
+}
+
+TEST(Environment, TheAuthoritiesFileOfTheSettingsFileIsFoundBesideIt)
+{
+    Settings settings;
+    const QString ini = settings.file("trustedAuthorities=company.pem\n");
+    EXPECT_EQ(readEnvironmentConfig({}, ini).trustedAuthoritiesFile,
+              settings.dir.filePath(QStringLiteral("company.pem")));
+    // A variable names the file as it is, and wins.
+    EXPECT_EQ(readEnvironmentConfig(variables({{"TARVIK_TRUSTED_AUTHORITIES", "/etc/ca.pem"}}), ini)
+                      .trustedAuthoritiesFile,
+              QStringLiteral("/etc/ca.pem"));
 }
 
 TEST(Environment, PlainHttpIsRefusedExceptToThisMachine)
@@ -181,6 +196,10 @@ TEST(Environment, UnusableSettingsStopWithAMessageNamingThem)
             {"a redirect with a query",
              variables({{"TARVIK_OPENID_REDIRECT", "http://127.0.0.1/?a=1"}}), nullptr,
              "must not hold"},
+            {"a deadline too short to sign in over a slow link",
+             variables({{"TARVIK_REQUEST_DEADLINE_S", "5"}}), nullptr,
+             "TARVIK_REQUEST_DEADLINE_S: \"5\" is not a number of seconds from 10 to 3600"},
+            {"a deadline with a unit", {}, "requestDeadlineS=180s\n", "is not a number of seconds"},
     };
     for (const Case &c : cases) {
         Settings settings;

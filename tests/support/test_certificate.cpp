@@ -7,7 +7,8 @@
 
 namespace tarvik::testing {
 
-TestCertificate makeTestCertificate(const QString &folder, const QString &altName)
+TestCertificate makeTestCertificate(const QString &folder, const QString &altName,
+                                    const QString &commonName)
 {
     TestCertificate made;
     if (!QSslSocket::supportsSsl()) {
@@ -21,10 +22,15 @@ TestCertificate makeTestCertificate(const QString &folder, const QString &altNam
     }
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(openssl,
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj", "/CN=tarvik test",
-             "-addext", "subjectAltName=" + altName});
+    QStringList arguments{"req",    "-x509",    "-newkey",
+                          "ec",     "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-keyout",  "key.pem",
+                          "-out",   "cert.pem", "-days",
+                          "2",      "-subj",    "/CN=" + commonName};
+    if (!altName.isEmpty())
+        arguments << "-addext"
+                  << "subjectAltName=" + altName;
+    p.start(openssl, arguments);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         made.problem
                 = QStringLiteral("openssl failed: ") + QString::fromUtf8(p.readAllStandardError());

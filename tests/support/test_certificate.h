@@ -20,9 +20,11 @@ struct TestCertificate
     QString problem;
 };
 
-// A self-signed certificate (EC P-256) naming `altName` ("IP:127.0.0.1", "DNS:x.example"),
-// written into `folder`. Without a TLS backend in Qt or without openssl, only a problem.
-TestCertificate makeTestCertificate(const QString &folder, const QString &altName);
+// A self-signed certificate (EC P-256) naming `altName` ("IP:127.0.0.1", "DNS:x.example"; empty:
+// no subjectAltName at all) and `commonName`, written into `folder` as cert.pem and key.pem.
+// Without a TLS backend in Qt or without openssl, only a problem.
+TestCertificate makeTestCertificate(const QString &folder, const QString &altName,
+                                    const QString &commonName = QStringLiteral("tarvik test"));
 
 // True when the environment variable CI is "true".
 bool runningInCi();
