@@ -695,6 +695,11 @@ void ApiClient::addTrustedCertificates(const QList<QSslCertificate> &certificate
     d->transport = std::make_shared<HttpTransport>(d->extraCas);
 }
 
+const QList<QSslCertificate> &ApiClient::trustedCertificates() const
+{
+    return d->extraCas;
+}
+
 QList<QSslCertificate> readTrustedAuthorities(const QString &path)
 {
     // Far more than any bundle of authorities.

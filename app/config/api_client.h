@@ -271,6 +271,8 @@ public:
     // one). Certificate and host-name checks always stay on. Requests started later use it, on
     // new connections; running requests finish with the trust they started with.
     void addTrustedCertificates(const QList<QSslCertificate> &certificates);
+    // What addTrustedCertificates added, for the other clients that reach the same authorities.
+    const QList<QSslCertificate> &trustedCertificates() const;
 
     QCoro::Task<ApiResponse> get(QString path, ValueMap query = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> post(QString path, Value body, RequestOptions options = {});

@@ -144,6 +144,7 @@ EnvironmentConfig testConfig()
             QString(),
             QString(),
             64 * 1024 * 1024,
+            QStringLiteral("http://localhost:4000/"),
             180,
             QString()};
 }

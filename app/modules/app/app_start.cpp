@@ -69,6 +69,8 @@ struct SignInSide
             settings.authority = QUrl(config.openIdAuthority);
             settings.clientId = config.openIdClientId;
             settings.redirect = QUrl(config.openIdRedirect);
+            // A gateway that re-signs the company's traffic re-signs the identity platform's too.
+            settings.extraAuthorities = api.trustedCertificates();
             openId = std::make_unique<OpenIdClient>(settings, *launcher, clock);
             saml = std::make_unique<SamlWindowService>(*windows);
             sso = std::make_unique<MicrosoftLoginService>(*openId, *saml, records,
