@@ -165,6 +165,74 @@ private:
     QTcpServer m_server;
 };
 
+// A SOCKS5 proxy without authentication that connects every name to 127.0.0.1.
+class SocksStandIn
+{
+public:
+    SocksStandIn()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection()) {
+                client->setParent(&m_server);
+                auto in = std::make_shared<QByteArray>();
+                auto upstream = std::make_shared<QTcpSocket *>(nullptr);
+                QObject::connect(client, &QIODevice::readyRead, client,
+                                 [this, client, in, upstream] {
+                                     *in += client->readAll();
+                                     if (*upstream) {
+                                         (*upstream)->write(*in);
+                                         in->clear();
+                                         return;
+                                     }
+                                     step(client, *in, *upstream);
+                                 });
+            }
+        });
+    }
+
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QByteArray address() const
+    {
+        return "socks5://127.0.0.1:" + QByteArray::number(m_server.serverPort());
+    }
+
+    // The names asked for, as "host:port".
+    QList<QByteArray> asked;
+
+private:
+    void step(QTcpSocket *client, QByteArray &in, QTcpSocket *&upstream)
+    {
+        if (!m_greeted.contains(client)) {
+            if (in.size() < 2 || in.size() < 2 + quint8(in.at(1)))
+                return;
+            in.remove(0, 2 + quint8(in.at(1)));
+            m_greeted.append(client);
+            client->write(QByteArray("\x05\x00", 2));
+        }
+        // CONNECT to a name: 05 01 00 03 len name port.
+        if (in.size() < 5 || in.at(3) != 3 || in.size() < 7 + quint8(in.at(4)))
+            return;
+        const int length = quint8(in.at(4));
+        const QByteArray name = in.mid(5, length);
+        const quint16 port = quint16((quint8(in.at(5 + length)) << 8) | quint8(in.at(6 + length)));
+        in.remove(0, 7 + length);
+        asked.append(name + ':' + QByteArray::number(port));
+        upstream = new QTcpSocket(client);
+        QTcpSocket *to = upstream;
+        QObject::connect(to, &QAbstractSocket::connected, client, [client] {
+            client->write(QByteArray("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+        });
+        QObject::connect(to, &QIODevice::readyRead, client,
+                         [client, to] { client->write(to->readAll()); });
+        QObject::connect(to, &QAbstractSocket::disconnected, client,
+                         [client] { client->disconnectFromHost(); });
+        to->connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_greeted;
+};
+
 class AnsweringProvider final : public ProxyCredentialProvider
 {
 public:
@@ -298,6 +366,28 @@ TEST_F(HttpProxyTest, HttpsGoesThroughConnectAndChecksTheOriginsCertificate)
                   QList<QByteArray>{"CONNECT " + originAuthority() + " HTTP/1.1"});
         origin.clearRequests();
     }
+}
+
+TEST_F(HttpProxyTest, SocksProxyCarriesHttpAndHttps)
+{
+    SocksStandIn socks;
+    ASSERT_TRUE(socks.listen());
+    for (const bool https : {false, true}) {
+        SCOPED_TRACE(https ? "https" : "http");
+        origin.close();
+        origin.clearRequests();
+        if (https)
+            startTlsOrigin("DNS:" + kProxiedHost);
+        else
+            startOrigin();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        qputenv(https ? "https_proxy" : "http_proxy", socks.address());
+        EXPECT_EQ(runSync(client.get(QStringLiteral("/ping"))).data["ok"], Value(true));
+        EXPECT_EQ(socks.asked.last(), originAuthority());
+        EXPECT_EQ(origin.requests().size(), 1);
+    }
+    EXPECT_EQ(socks.asked.size(), 2);
 }
 
 TEST_F(HttpProxyTest, ProxyCredentialsAreAskedOnceAndKeptForTheSession)
