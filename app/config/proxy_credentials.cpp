@@ -28,12 +28,12 @@ SessionCredentials &session()
     return *held;
 }
 
-// Overwrites the bytes before they are let go, so a password does not linger in freed memory.
+// Overwrites the bytes before they are let go, so a password does not linger in freed memory;
+// bytes another holder still shares stay with it.
 void wipe(QByteArray &bytes)
 {
-    if (!bytes.isEmpty() && !bytes.isDetached())
-        bytes.detach();
-    bytes.fill('\0');
+    if (bytes.isDetached())
+        bytes.fill('\0');
     bytes.clear();
 }
 

@@ -427,6 +427,29 @@ TEST_F(HttpProxyTest, ProxyCredentialsAreAskedOnceAndKeptForTheSession)
     }
 }
 
+TEST_F(HttpProxyTest, CredentialsOfTheProxySettingGoFirst)
+{
+    startOrigin();
+    proxy.required = "Basic " + QByteArray("ana:right").toBase64();
+    for (const char *given : {"ana:right", "ana:old"}) {
+        SCOPED_TRACE(given);
+        forgetProxyCredentials();
+        proxy.authorizations.clear();
+        auto provider = std::make_shared<AnsweringProvider>();
+        provider->answer = ProxyCredentials{QStringLiteral("ana"), QStringLiteral("right")};
+        setProxyCredentialProvider(provider);
+        qputenv("http_proxy", "http://" + QByteArray(given) + '@' + proxy.address().mid(7));
+
+        EXPECT_EQ(runSync(client.get(QStringLiteral("/ping"))).data["ok"], Value(true));
+        const bool right = QByteArray(given) == "ana:right";
+        EXPECT_EQ(proxy.authorizations.first(), "Basic " + QByteArray(given).toBase64());
+        ASSERT_EQ(provider->questions.size(), right ? 0 : 1);
+        if (!right) {
+            EXPECT_TRUE(provider->questions.first().refusedBefore);
+        }
+    }
+}
+
 TEST_F(HttpProxyTest, ProxyThatWantsOtherCredentialsOrRefusesFailsAsUnreachable)
 {
     struct Case
