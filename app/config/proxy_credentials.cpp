@@ -3,8 +3,10 @@
 #include "core/async.h"
 #include "core/log.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <utility>
 
@@ -12,11 +14,18 @@ namespace tarvik {
 
 namespace {
 
+// After the user declines, requests that meet the proxy's demand meanwhile fail without asking
+// again, so that background work does not bring the dialog back at once.
+constexpr int kDeclinedQuietMs = 60 * 1000;
+
 struct SessionCredentials
 {
     std::shared_ptr<ProxyCredentialProvider> provider;
     // Per proxy, the header value last accepted or given.
     QHash<QString, QByteArray> authorizations;
+    // Proxies that refused what they were given, until they are given other credentials.
+    QSet<QString> refused;
+    QHash<QString, QDeadlineTimer> declined;
     // One question at a time: requests that meet the same 407 meanwhile take its answer.
     AsyncLock asking;
 };
@@ -60,6 +69,8 @@ void forgetProxyCredentials()
     for (QByteArray &value : session().authorizations)
         wipe(value);
     session().authorizations.clear();
+    session().refused.clear();
+    session().declined.clear();
 }
 
 QByteArray basicAuthorization(const ProxyCredentials &credentials)
@@ -109,6 +120,7 @@ QCoro::Task<bool> ProxyLogin::answerChallenge(QList<QPair<QByteArray, QByteArray
     SessionCredentials &held = session();
     if (m_answered) {
         forget(m_key, m_sent);
+        held.refused.insert(m_key);
         m_refusal = QStringLiteral("The proxy %1 refused the credentials given").arg(m_name);
         co_return false;
     }
@@ -127,20 +139,30 @@ QCoro::Task<bool> ProxyLogin::answerChallenge(QList<QPair<QByteArray, QByteArray
         m_sent = current;
         co_return true;
     }
-    const bool refusedBefore = !m_sent.isEmpty();
-    forget(m_key, m_sent);
+    const bool sentSome = !m_sent.isEmpty();
+    if (sentSome) {
+        forget(m_key, m_sent);
+        held.refused.insert(m_key);
+    }
     const std::shared_ptr<ProxyCredentialProvider> provider = held.provider;
+    const auto quiet = held.declined.constFind(m_key);
+    if (provider && quiet != held.declined.constEnd() && !quiet->hasExpired()) {
+        m_refusal = QStringLiteral("The proxy %1 asks for credentials, and none were given")
+                            .arg(m_name);
+        co_return false;
+    }
     if (!provider) {
-        m_refusal = refusedBefore
+        m_refusal = sentSome
                 ? QStringLiteral("The proxy %1 refused the credentials given").arg(m_name)
                 : QStringLiteral("The proxy %1 asks for credentials, and none can be asked here")
                           .arg(m_name);
         co_return false;
     }
     qCInfo(lcHttp).noquote() << "The proxy" << m_name << "asks for credentials";
-    ProxyCredentialQuestion question{m_name, *realm, refusedBefore};
+    ProxyCredentialQuestion question{m_name, *realm, held.refused.contains(m_key)};
     std::optional<ProxyCredentials> given = co_await provider->ask(std::move(question));
     if (!given || given->user.isEmpty()) {
+        held.declined.insert(m_key, QDeadlineTimer(kDeclinedQuietMs));
         m_refusal = QStringLiteral("The proxy %1 asks for credentials, and none were given")
                             .arg(m_name);
         co_return false;
@@ -148,6 +170,8 @@ QCoro::Task<bool> ProxyLogin::answerChallenge(QList<QPair<QByteArray, QByteArray
     m_sent = basicAuthorization(*given);
     given->password.fill(u'\0');
     held.authorizations.insert(m_key, m_sent);
+    held.refused.remove(m_key);
+    held.declined.remove(m_key);
     co_return true;
 }
 

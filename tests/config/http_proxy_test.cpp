@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 using namespace tarvik;
 using tarvik::testing::failureOf;
@@ -239,10 +240,14 @@ public:
     QCoro::Task<std::optional<ProxyCredentials>> ask(ProxyCredentialQuestion question) override
     {
         questions.append(question);
+        // As a user takes time to type.
+        if (thinkMs > 0)
+            co_await delay(thinkMs);
         co_return answer;
     }
 
     std::optional<ProxyCredentials> answer;
+    int thinkMs = 0;
     QList<ProxyCredentialQuestion> questions;
 };
 
@@ -450,6 +455,38 @@ TEST_F(HttpProxyTest, CredentialsOfTheProxySettingGoFirst)
     }
 }
 
+TEST_F(HttpProxyTest, RequestsMeetingTheDemandTogetherShareOneQuestion)
+{
+    startOrigin();
+    qputenv("http_proxy", proxy.address());
+    proxy.required = "Basic " + QByteArray("ana:right").toBase64();
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answered" : "declined");
+        forgetProxyCredentials();
+        auto provider = std::make_shared<AnsweringProvider>();
+        if (answers)
+            provider->answer = ProxyCredentials{QStringLiteral("ana"), QStringLiteral("right")};
+        provider->thinkMs = 100;
+        setProxyCredentialProvider(provider);
+
+        std::vector<QCoro::Task<ApiResponse>> running;
+        for (int i = 0; i < 3; ++i)
+            running.push_back(client.get(QStringLiteral("/ping")));
+        for (QCoro::Task<ApiResponse> &task : running) {
+            if (answers) {
+                EXPECT_EQ(runSync(std::move(task)).data["ok"], Value(true));
+            } else {
+                EXPECT_TRUE(failureOf(std::move(task)).isSocketError());
+            }
+        }
+        // A later request does not bring a declined question back at once.
+        if (!answers) {
+            EXPECT_TRUE(failureOf(client.get(QStringLiteral("/ping"))).isSocketError());
+        }
+        EXPECT_EQ(provider->questions.size(), 1);
+    }
+}
+
 TEST_F(HttpProxyTest, ProxyThatWantsOtherCredentialsOrRefusesFailsAsUnreachable)
 {
     struct Case
@@ -473,6 +510,7 @@ TEST_F(HttpProxyTest, ProxyThatWantsOtherCredentialsOrRefusesFailsAsUnreachable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        forgetProxyCredentials();
         origin.close();
         origin.clearRequests();
         if (c.https)
