@@ -33,7 +33,6 @@ struct ProxyRoute
     Way way = Way::Direct;
     QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::NoProxy);
 
-    bool viaProxy() const { return way != Way::Direct; }
     // Tells connections of one proxy from another's and from direct ones.
     QString key() const;
     // "host:port", for messages.
