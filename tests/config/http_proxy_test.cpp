@@ -415,8 +415,11 @@ TEST_F(HttpProxyTest, ProxyCredentialsAreAskedOnceAndKeptForTheSession)
         auto provider = std::make_shared<AnsweringProvider>();
         provider->answer = ProxyCredentials{QStringLiteral("ana"), QStringLiteral("sésame")};
         setProxyCredentialProvider(provider);
+        origin.route("POST", "/sign", FakeAnswer::json(QByteArray(R"({"ok":true})")));
 
-        EXPECT_EQ(runSync(client.get(QStringLiteral("/ping"))).data["ok"], Value(true));
+        // A sign-in's body goes again with the credentials.
+        const Value sign = ValueMap{{"user", "ana"}};
+        EXPECT_EQ(runSync(client.post(QStringLiteral("/sign"), sign)).data["ok"], Value(true));
         EXPECT_EQ(runSync(client.get(QStringLiteral("/ping"))).data["ok"], Value(true));
         ASSERT_EQ(provider->questions.size(), 1);
         EXPECT_EQ(provider->questions.first().proxy, proxy.address().mid(7));
@@ -426,7 +429,8 @@ TEST_F(HttpProxyTest, ProxyCredentialsAreAskedOnceAndKeptForTheSession)
         const QList<QByteArray> sent = https ? QList<QByteArray>{QByteArray(), basic}
                                              : QList<QByteArray>{QByteArray(), basic, basic};
         EXPECT_EQ(proxy.authorizations, sent);
-        EXPECT_EQ(origin.requests().size(), 2);
+        ASSERT_EQ(origin.requests().size(), 2);
+        EXPECT_EQ(origin.requests().first().body, QByteArray(R"({"user":"ana"})"));
         for (const auto &request : origin.requests())
             EXPECT_TRUE(request.header("proxy-authorization").isEmpty());
     }
