@@ -54,6 +54,8 @@ public:
     // Empty: none asked.
     QByteArray required;
     bool refuses = false;
+    // Takes connections and never answers.
+    bool silent = false;
     QList<QByteArray> requestLines;
     // Proxy-Authorization of each request, empty when none came.
     QList<QByteArray> authorizations;
@@ -103,6 +105,8 @@ private:
     void read(Link &link)
     {
         link.in += link.client->readAll();
+        if (silent)
+            return;
         while (!link.in.isEmpty()) {
             if (link.tunnel) {
                 link.upstream->write(link.in);
@@ -541,6 +545,42 @@ TEST_F(HttpProxyTest, ProxyThatWantsOtherCredentialsOrRefusesFailsAsUnreachable)
         }
         EXPECT_EQ(provider->questions.size(), c.asked);
         EXPECT_TRUE(origin.requests().isEmpty());
+    }
+}
+
+TEST_F(HttpProxyTest, ProxyDownOrSilentFailsAsUnreachable)
+{
+    struct Case
+    {
+        const char *name;
+        bool https;
+        bool down;
+        ApiErrorKind kind;
+        // A plain request that went to the proxy waits for its answer as for any server's.
+        bool namesProxy;
+    };
+    const Case cases[] = {
+            {"down, http", false, true, ApiErrorKind::Connection, true},
+            {"down, https", true, true, ApiErrorKind::Connection, true},
+            {"silent, http", false, false, ApiErrorKind::Timeout, false},
+            {"silent, https", true, false, ApiErrorKind::Timeout, true},
+    };
+    proxy.silent = true;
+    const QByteArray nowhere = tarvik::testing::unreachableBaseUrl().toEncoded();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray at = c.down ? nowhere : proxy.address();
+        qputenv(c.https ? "https_proxy" : "http_proxy", at);
+        client.setBaseUrl(
+                QUrl(QStringLiteral("%1://%2:9").arg(c.https ? "https" : "http", kProxiedHost)));
+        client.setTimeouts(300, 300);
+        const ApiError e = failureOf(client.get(QStringLiteral("/ping")));
+        EXPECT_EQ(e.kind(), c.kind) << e.what();
+        EXPECT_TRUE(e.isSocketError());
+        // The message names the proxy, not the server that was never reached.
+        if (c.namesProxy) {
+            EXPECT_TRUE(e.payload().contains(QString::fromLatin1(at.mid(7)))) << e.what();
+        }
     }
 }
 
