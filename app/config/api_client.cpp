@@ -423,6 +423,9 @@ ApiErrorKind kindOf(HttpWireFailure failure)
     switch (failure) {
     case HttpWireFailure::Unreachable:
         return ApiErrorKind::Connection;
+    // The company server was not reached: the offline paths keep the work and the sign-in.
+    case HttpWireFailure::ProxyAuthentication:
+        return ApiErrorKind::Connection;
     case HttpWireFailure::Timeout:
         return ApiErrorKind::Timeout;
     case HttpWireFailure::Cancelled:

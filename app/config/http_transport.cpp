@@ -2,6 +2,8 @@
 
 #include "config/api_client.h"
 #include "config/certificate_names.h"
+#include "config/proxy_credentials.h"
+#include "config/proxy_route.h"
 #include "core/async.h"
 #include "core/log.h"
 
@@ -252,6 +254,12 @@ void HttpExchange::start()
         m_socket->connectToHost(host, port);
 }
 
+void HttpExchange::forwardThroughProxy(QByteArray authorization)
+{
+    m_absoluteTarget = true;
+    m_proxyAuthorization = std::move(authorization);
+}
+
 void HttpExchange::cancel()
 {
     fail(HttpWireFailure::Cancelled, QStringLiteral("Request cancelled"));
@@ -354,8 +362,13 @@ void HttpExchange::send()
         return;
     }
 
+    if (m_absoluteTarget)
+        target.prepend("http://" + hostHeader(url));
+
     QByteArray out
             = m_request.method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
+    if (!m_proxyAuthorization.isEmpty())
+        out += "Proxy-Authorization: " + m_proxyAuthorization + "\r\n";
     bool userAgent = false;
     bool language = false;
     bool encoding = false;
@@ -968,11 +981,15 @@ struct HttpTransport::Pool
             qDeleteAll(list);
     }
 
-    QAbstractSocket *make(const QUrl &url) const
+    QAbstractSocket *make(const QUrl &url, const ProxyRoute &route) const
     {
+        QAbstractSocket *made = isHttps(url) ? new QSslSocket : new QTcpSocket;
+        // The route is chosen already: Qt's socket must not choose another.
+        made->setProxy(route.way == ProxyRoute::Way::Socks ? route.proxy
+                                                           : QNetworkProxy(QNetworkProxy::NoProxy));
         if (!isHttps(url))
-            return new QTcpSocket;
-        auto *socket = new QSslSocket;
+            return made;
+        auto *socket = static_cast<QSslSocket *>(made);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!extraAuthorities.isEmpty())
             tls.addCaCertificates(extraAuthorities);
@@ -1048,19 +1065,91 @@ int HttpTransport::idleConnections() const
     return n;
 }
 
+namespace {
+
+// The time the user spends answering the proxy's question is not the server's.
+class DeadlineHeld
+{
+public:
+    explicit DeadlineHeld(HttpDeadline *deadline) : m_deadline(deadline)
+    {
+        if (m_deadline)
+            m_deadline->pause();
+    }
+    ~DeadlineHeld()
+    {
+        if (m_deadline)
+            m_deadline->resume();
+    }
+    DeadlineHeld(const DeadlineHeld &) = delete;
+    DeadlineHeld &operator=(const DeadlineHeld &) = delete;
+
+private:
+    HttpDeadline *m_deadline;
+};
+
+// A fresh connection to the proxy of a Forward or Tunnel route, and the tunnel through it;
+// none when the proxy asked for credentials that are now to be tried on another.
+QCoro::Task<QAbstractSocket *> openThroughProxy(QAbstractSocket *socket, ProxyRoute route, QUrl url,
+                                                int timeoutMs, ProxyLogin *login,
+                                                std::shared_ptr<HttpDeadline> deadline,
+                                                std::shared_ptr<CancelToken> cancel)
+{
+    ProxyConnector opening(socket, route, url, login->authorization(), timeoutMs);
+    if (cancel) {
+        QObject::connect(cancel.get(), &CancelToken::cancelled, &opening,
+                         [&opening] { opening.cancel(); });
+    }
+    opening.start();
+    if (!opening.isDone())
+        co_await nextSignal(&opening, &ProxyConnector::done);
+    if (opening.failure)
+        throw *opening.failure;
+    if (opening.challenge) {
+        QList<QPair<QByteArray, QByteArray>> headers = std::move(*opening.challenge);
+        const DeadlineHeld held(deadline.get());
+        const bool again = co_await login->answerChallenge(std::move(headers));
+        if (!again)
+            throw HttpWireError(HttpWireFailure::ProxyAuthentication, login->refusal());
+        co_return nullptr;
+    }
+    co_return opening.takeSocket();
+}
+
+ProxyLogin loginFor(const ProxyRoute &route)
+{
+    return ProxyLogin(route.key(), route.name(),
+                      ProxyCredentials{route.proxy.user(), route.proxy.password()});
+}
+
+} // namespace
+
 QCoro::Task<HttpWireAnswer> HttpTransport::exchange(HttpWireRequest request,
                                                     HttpWireSettings settings,
                                                     std::shared_ptr<CancelToken> cancel)
 {
-    const QString key = originKey(request.url);
+    const ProxyRoute route = proxyRouteFor(request.url);
+    const bool toProxy
+            = route.way == ProxyRoute::Way::Forward || route.way == ProxyRoute::Way::Tunnel;
+    const QString key = originKey(request.url) + u' ' + route.key();
+    ProxyLogin login = loginFor(route);
     for (int attempt = 0;; ++attempt) {
         if (cancel && cancel->isCancelled())
             throw HttpWireError(HttpWireFailure::Cancelled, QStringLiteral("Request cancelled"));
         QAbstractSocket *socket = attempt == 0 ? d->take(key) : nullptr;
         const bool reused = socket != nullptr;
-        if (!socket)
-            socket = d->make(request.url);
+        if (!socket) {
+            socket = d->make(request.url, route);
+            if (toProxy) {
+                socket = co_await openThroughProxy(socket, route, request.url, settings.connectMs,
+                                                   &login, settings.deadline, cancel);
+                if (!socket)
+                    continue;
+            }
+        }
         HttpExchange one(socket, reused, request, settings);
+        if (route.way == ProxyRoute::Way::Forward)
+            one.forwardThroughProxy(login.authorization());
         if (cancel) {
             QObject::connect(cancel.get(), &CancelToken::cancelled, &one, [&one] { one.cancel(); });
         }
@@ -1091,6 +1180,18 @@ QCoro::Task<HttpWireAnswer> HttpTransport::exchange(HttpWireRequest request,
         HttpWireAnswer answer = std::move(*one.answer);
         if (one.reusable())
             d->giveBack(key, one.takeSocket());
+        // Only a proxy the request went to speaks for itself with 407; through a tunnel it is
+        // the origin's.
+        if (route.way == ProxyRoute::Way::Forward && answer.status == 407) {
+            bool again = false;
+            {
+                const DeadlineHeld held(settings.deadline.get());
+                again = co_await login.answerChallenge(answer.headers);
+            }
+            if (again)
+                continue;
+            throw HttpWireError(HttpWireFailure::ProxyAuthentication, login.refusal());
+        }
         co_return answer;
     }
 }

@@ -3,7 +3,9 @@
 // The HTTP/1.1 exchanges under the ApiClient: one request on one connection at a time,
 // connections kept per origin and used again, answers read with strict framing (a chunk size
 // that is not one fails the answer instead of ending it), a cap on an answer's size checked
-// before and while it is read, a deadline for the whole request, and gzip undone.
+// before and while it is read, a deadline for the whole request, and gzip undone. The way to an
+// origin (direct or through a proxy) is chosen per request; connections are kept per origin and
+// per proxy.
 
 #include <QCoro/QCoroTask>
 
@@ -56,6 +58,7 @@ enum class HttpWireFailure : quint8 {
     Malformed, // the answer breaks the HTTP framing
     TooLarge, // the answer is above the size limit
     BadRequest, // the request cannot be written (a line break in a header)
+    ProxyAuthentication, // the proxy wants credentials: none were given, or they were refused
 };
 
 class HttpWireError : public std::runtime_error
@@ -146,6 +149,9 @@ public:
     void cancel();
     bool isDone() const { return m_done; }
     qint64 peakHeldBytes() const { return m_peakHeld; }
+    // The socket goes to an HTTP proxy: the request names its absolute address, and carries
+    // `authorization` when not empty.
+    void forwardThroughProxy(QByteArray authorization);
 
     // Once done: the answer or the failure.
     std::optional<HttpWireAnswer> answer;
@@ -211,6 +217,8 @@ private:
     bool m_reusable = false;
     bool m_received = false;
     QList<QSslError> m_sslErrors;
+    bool m_absoluteTarget = false;
+    QByteArray m_proxyAuthorization;
 
     QByteArray m_in;
     qsizetype m_pos = 0;

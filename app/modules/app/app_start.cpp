@@ -12,6 +12,7 @@
 #include "core/own_files.h"
 #include "core/translation_service.h"
 #include "modules/app/app_view.h"
+#include "modules/app/proxy_credential_dialog.h"
 #include "modules/app/speed_probe.h"
 #include "modules/app/stacked_navigator.h"
 #include "platform/connectivity.h"
@@ -168,6 +169,7 @@ StartSteps StartSteps::standard(const StartContext &context)
         screens.platform = context.platform;
         // The program's one server client, made with the environment's address.
         ApiClient &api = ApiClient::shared();
+        setProxyCredentialProvider(std::make_shared<ProxyCredentialDialogs>(context.window));
         if (!signInSlot())
             signInSlot() = std::make_unique<SignInSide>(api, context.platform, context.variables);
         SignInSide &signIn = *signInSlot();

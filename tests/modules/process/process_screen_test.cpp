@@ -14,6 +14,7 @@
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/user/user_bloc.h"
+#include "components/inputs/base_input.h"
 #include "components/routes/screen_parts.h"
 #include "config/secure_storage.h"
 #include "core/registry.h"
