@@ -146,6 +146,8 @@ enum class ApiErrorKind : quint8 {
                  // decoded
     Connection, // socket-level: the network or the server is unreachable
     Timeout, // no connection or no answer within the time-out
+    Certificate, // no secure channel: a certificate not trusted or not naming the server (a
+                 // captive portal, a gateway that inspects TLS)
     Other,
 };
 
