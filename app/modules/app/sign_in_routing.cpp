@@ -194,9 +194,9 @@ QCoro::Task<void> SignInRouting::navigateLogin(AuthenticationState state,
                 = m_context.services.registry.get<AuthenticationRepository>().offlineReason();
         if (offline == OfflineReason::certificate)
             m_context.services.notify.showGlobalSnackBar(
-                    uiText(u"Le certificat du serveur n'est pas reconnu (portail Wi-Fi ou filtrage "
-                           u"du réseau ?) : vous travaillez hors ligne, sur les données de cet "
-                           u"appareil."),
+                    uiText(u"Le certificat du serveur n'est pas reconnu (portail d'accès ou "
+                           u"filtrage du réseau ?) : vous travaillez hors ligne, sur les données "
+                           u"de cet appareil."),
                     NoticeKind::Info, kOfflineNoticeMs);
         else if (offline == OfflineReason::unreachable)
             m_context.services.notify.showGlobalSnackBar(

@@ -423,9 +423,9 @@ QString loginFailureText(LoginFailure failure)
     case LoginFailure::unreachable:
         return uiText(u"Le serveur ne peut pas être joint. Vérifiez la connexion et réessayez.");
     case LoginFailure::certificate:
-        return uiText(u"Le certificat du serveur n'est pas reconnu : un portail Wi-Fi ou un "
-                      u"filtrage du réseau intercepte peut-être la connexion. Ouvrez le portail "
-                      u"ou changez de réseau, puis réessayez.");
+        return uiText(u"Le certificat du serveur n'est pas reconnu : un portail d'accès ou un "
+                      u"filtrage du réseau intercepte peut-être la connexion. Ouvrez la page du "
+                      u"portail ou changez de réseau, puis réessayez.");
     case LoginFailure::none:
     case LoginFailure::refused:
         break;
