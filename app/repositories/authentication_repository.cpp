@@ -74,19 +74,18 @@ SignInFailure signInFailureOf(std::exception_ptr error)
     } catch (const ApiError &e) {
         if (e.status() == 401 || e.status() == 403)
             return SignInFailure::refused;
-        if (e.isSocketError())
-            return SignInFailure::unreachable;
         switch (e.kind()) {
         case ApiErrorKind::Certificate:
             return SignInFailure::certificate;
+        case ApiErrorKind::Connection:
+        case ApiErrorKind::Timeout:
+            return SignInFailure::unreachable;
         case ApiErrorKind::BadResponse:
             // The maintenance page is the server's own word: the maintenance screen tells it.
             if (e.payload() == Maintenance::kActivatedPayload)
                 return SignInFailure::other;
             return SignInFailure::unreachable;
         case ApiErrorKind::Cancelled:
-        case ApiErrorKind::Connection:
-        case ApiErrorKind::Timeout:
         case ApiErrorKind::Other:
             break;
         }

@@ -9,9 +9,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/shell_test_setup.h"
 #include "support/sign_in_setup.h"
-#include "support/test_certificate.h"
-
-#include <QSslConfiguration>
+#include "support/untrusted_server.h"
 
 #include <vector>
 
@@ -23,19 +21,6 @@ inline ValueMap freshTokenSet(const QString &email)
 {
     return ValueMap{{"accessToken", "acc"},  {"idToken", "idt"},  {"tokenType", "Bearer"},
                     {"refreshToken", "ref"}, {"tenantId", "ten"}, {"email", email}};
-}
-
-// Listens over TLS with a certificate nobody trusts, as a captive portal or an inspecting
-// gateway does. Why it could not, or empty.
-inline QString listenUntrusted(FakeServer &server, const QString &folder)
-{
-    const TestCertificate made = makeTestCertificate(folder, QStringLiteral("IP:127.0.0.1"));
-    if (!made.problem.isEmpty())
-        return made.problem;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(made.certificate);
-    tls.setPrivateKey(made.key);
-    return server.listenTls(tls) ? QString() : QStringLiteral("no TLS listener");
 }
 
 // Members are public: the rows of table tests reach them.
