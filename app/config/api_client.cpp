@@ -168,6 +168,8 @@ const char *kindName(ApiErrorKind kind)
         return "connection error";
     case ApiErrorKind::Timeout:
         return "timeout";
+    case ApiErrorKind::Certificate:
+        return "certificate error";
     case ApiErrorKind::Other:
         break;
     }
@@ -434,6 +436,7 @@ ApiErrorKind kindOf(HttpWireFailure failure)
     case HttpWireFailure::TooLarge:
         return ApiErrorKind::BadResponse;
     case HttpWireFailure::Tls:
+        return ApiErrorKind::Certificate;
     case HttpWireFailure::BadRequest:
         break;
     }

@@ -146,6 +146,8 @@ enum class ApiErrorKind : quint8 {
                  // decoded
     Connection, // socket-level: the network or the server is unreachable
     Timeout, // no connection or no answer within the time-out
+    Certificate, // no secure channel: a certificate not trusted or not naming the server (a
+                 // captive portal, a gateway that inspects TLS)
     Other,
 };
 
@@ -163,11 +165,13 @@ public:
     // The answer's status, 0 without an answer.
     int status() const { return m_response ? m_response->status : 0; }
     // The test the offline paths take: the request did not reach the server, or no answer came
-    // back in time (a weak signal, a dead Wi-Fi, a hanging proxy). Either way the work is kept
-    // on the device, so a time-out counts as unreachable just as a refused connection does.
+    // back in time (a weak signal, a dead Wi-Fi, a hanging proxy), or whoever answered could not
+    // prove to be the server (a captive portal). Either way the work is kept on the device, so a
+    // time-out or a certificate counts as unreachable just as a refused connection does.
     bool isSocketError() const
     {
-        return m_kind == ApiErrorKind::Connection || m_kind == ApiErrorKind::Timeout;
+        return m_kind == ApiErrorKind::Connection || m_kind == ApiErrorKind::Timeout
+                || m_kind == ApiErrorKind::Certificate;
     }
     const char *what() const noexcept override { return m_what.constData(); }
 

@@ -10,6 +10,10 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace tarvik {
 
 namespace {
@@ -27,6 +31,30 @@ const char *levelName(LogLevel level)
         break;
     }
     return "ERROR";
+}
+
+constexpr QFileDevice::Permissions kLogFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kLogFolderMode = kLogFileMode | QFileDevice::ExeOwner;
+
+bool logOwnedByThisUser(const QFileInfo &info)
+{
+#ifdef Q_OS_UNIX
+    return info.ownerId() == uint(::geteuid());
+#else
+    Q_UNUSED(info);
+    return true;
+#endif
+}
+
+void cannotWriteLog(const QString &path, const char *why)
+{
+    qCWarning(lcLog).noquote() << "Cannot write the log file" << path << ":" << why;
+}
+
+// The last two characters, and only of a text long enough to keep most of it hidden.
+QString lastCharactersShown(const QString &text)
+{
+    return text.size() >= 6 ? text.right(2) : QString();
 }
 
 std::unique_ptr<Logger> &loggerSlot()
@@ -86,11 +114,41 @@ void Logger::log(LogLevel level, const QString &message)
     append(lines);
 }
 
+// The log tells who signed in and when: the folder and the file are the user's only, also those
+// an older version made readable by others. Another user's file or folder is left alone.
+bool Logger::makePrivate()
+{
+    const QFileInfo file(m_filePath);
+    const QString folder = file.absolutePath();
+    QDir().mkpath(folder);
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir() || !logOwnedByThisUser(folderInfo)) {
+        cannotWriteLog(m_filePath, "its folder is not this user's own");
+        return false;
+    }
+    if (!QFile::setPermissions(folder, kLogFolderMode)) {
+        cannotWriteLog(m_filePath, "its folder cannot be made this user's only");
+        return false;
+    }
+    if (!file.exists())
+        return true;
+    if (!logOwnedByThisUser(file)) {
+        cannotWriteLog(m_filePath, "it is not this user's own");
+        return false;
+    }
+    if (!QFile::setPermissions(m_filePath, kLogFileMode)) {
+        cannotWriteLog(m_filePath, "it cannot be made this user's only");
+        return false;
+    }
+    return true;
+}
+
 void Logger::append(const QStringList &lines)
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    if (!makePrivate())
+        return;
     QFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kLogFileMode)) {
         qCWarning(lcLog).noquote()
                 << "Cannot write the log file" << m_filePath << ":" << file.errorString();
         return;
@@ -116,7 +174,8 @@ QString getLoggingDirectory()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         throw std::runtime_error("the system gives no documents folder for the log files");
-    return documents;
+    // A folder of the program's own: the documents folder's mode is the user's to choose.
+    return QDir(documents).filePath(QStringLiteral("tarvik-logs"));
 }
 
 QString getLoggingFile()
@@ -134,6 +193,19 @@ void initLogger()
     const QString file = getLoggingFile();
     qCInfo(lcLog).noquote() << file;
     slot = std::make_unique<Logger>(isDevelopmentBuild(), file);
+}
+
+QString loggedSignInName(const QString &name)
+{
+    const qsizetype at = name.indexOf(u'@');
+    if (at > 0 && at < name.size() - 1)
+        return name;
+    return QStringLiteral("\u2026") + lastCharactersShown(name);
+}
+
+QString loggedBadge(const QString &code)
+{
+    return QStringLiteral("badge \u2026") + lastCharactersShown(code);
 }
 
 void signInLog(LogLevel level, const QString &message)

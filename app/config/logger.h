@@ -3,7 +3,8 @@
 // The process-wide event logger of the sign-in flow: events pass in development builds only and
 // go to the console and to the daily log file, each as a readable block of short lines. A
 // release build discards every event and never touches the disk. Callers pass no password,
-// token, cookie value, code or phone number.
+// token, cookie value, code, phone number or badge (loggedBadge, loggedSignInName). The file and
+// its folder are the user's only (0600, 0700).
 
 #include <QDateTime>
 #include <QString>
@@ -19,7 +20,7 @@ public:
     static constexpr int LineWidth = 120;
 
     // `development` opens the filter. `filePath` is appended to, its folder made at the first
-    // event that passes.
+    // event that passes. A file or folder of another user is not written to.
     Logger(bool development, QString filePath);
 
     void log(LogLevel level, const QString &message);
@@ -37,6 +38,7 @@ public:
 
 private:
     void append(const QStringList &lines);
+    bool makePrivate();
 
     bool m_development;
     QString m_filePath;
@@ -45,8 +47,8 @@ private:
 // Any build but Release and MinSizeRel (the build type is fixed when configuring).
 bool isDevelopmentBuild();
 
-// The folder of the daily log files: the user's documents folder (the desktop has no external
-// storage). Throws std::runtime_error when the system gives none.
+// The folder of the daily log files: "tarvik-logs" in the user's documents folder (the desktop
+// has no external storage). Throws std::runtime_error when the system gives none.
 QString getLoggingDirectory();
 // "<folder>/yyyyMMdd.log" for today's local date. The file is not created here.
 QString getLoggingFile();
@@ -56,6 +58,13 @@ QString getLoggingFile();
 void initLogger();
 // Throws std::logic_error before initLogger.
 Logger &logger();
+
+// What a log line shows of a sign-in name: an e-mail address as it is, any other name by its last
+// two characters at most (a badge's code signs in alone, and a remembered badge comes back as a
+// user name).
+QString loggedSignInName(const QString &name);
+// "badge …C3": the code's last two characters at most.
+QString loggedBadge(const QString &code);
 
 // A line of the sign-in flow: to `logger` once start-up made it (so development builds keep it
 // in the daily file), else to the console. Never a password, token, code or phone number.

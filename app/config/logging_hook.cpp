@@ -57,6 +57,15 @@ std::optional<std::pair<QString, QString>> Logging::parseSetCookie(const QByteAr
     return std::pair{text.left(equals), semicolon < 0 ? rest : rest.left(semicolon)};
 }
 
+void Logging::recordReach(bool connected)
+{
+    // The cache box is flushed at every write, and nearly every answer says the same.
+    Box *cache = openBox(kCacheBox);
+    if (!cache || cache->get(kConnectKey) == Value(connected))
+        return;
+    m_store.writeReports().detach(cache->put(kConnectKey, connected), kCacheBox, kPut);
+}
+
 void Logging::onRequest(ApiRequest &request)
 {
     // A multipart body replaces this content type with its own when it is encoded.
@@ -67,8 +76,7 @@ void Logging::onRequest(ApiRequest &request)
 
 void Logging::onResponse(ApiResponse &response)
 {
-    if (Box *cache = openBox(kCacheBox))
-        m_store.writeReports().detach(cache->put(kConnectKey, true), kCacheBox, kPut);
+    recordReach(true);
 
     const QList<QByteArray> values = response.headerValues("set-cookie");
     if (values.isEmpty())
@@ -89,8 +97,7 @@ void Logging::onResponse(ApiResponse &response)
 void Logging::onError(ApiError &error)
 {
     if (error.isSocketError()) {
-        if (Box *cache = openBox(kCacheBox))
-            m_store.writeReports().detach(cache->put(kConnectKey, false), kCacheBox, kPut);
+        recordReach(false);
         return;
     }
     // A late refusal of a session already over must not end the one now under way.

@@ -42,6 +42,8 @@ public:
 private:
     // Null, with a report, while the box is not open.
     Box *openBox(const QString &name) const;
+    // Writes "isConnect" when it changes.
+    void recordReach(bool connected);
 
     Store &m_store;
 };

@@ -3,6 +3,7 @@
 #include "config/api_client.h"
 #include "config/logger.h"
 #include "config/logging_hook.h"
+#include "config/maintenance_hook.h"
 #include "core/async.h"
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -42,15 +43,9 @@ QString describe(std::exception_ptr e)
     }
 }
 
-bool isSocketFailure(std::exception_ptr e)
+bool isRefusal(std::exception_ptr e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const ApiError &x) {
-        return x.isSocketError();
-    } catch (...) {
-        return false;
-    }
+    return signInFailureOf(e) == SignInFailure::refused;
 }
 
 void info(const QString &line)
@@ -71,6 +66,36 @@ RememberMeChange singleSignOnRecord(const QString &username)
 }
 
 } // namespace
+
+SignInFailure signInFailureOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError &e) {
+        if (e.status() == 401 || e.status() == 403)
+            return SignInFailure::refused;
+        switch (e.kind()) {
+        case ApiErrorKind::Certificate:
+            return SignInFailure::certificate;
+        case ApiErrorKind::Connection:
+        case ApiErrorKind::Timeout:
+            return SignInFailure::unreachable;
+        case ApiErrorKind::BadResponse:
+            // The maintenance page is the server's own word: the maintenance screen tells it.
+            if (e.payload() == Maintenance::kActivatedPayload)
+                return SignInFailure::other;
+            return SignInFailure::unreachable;
+        case ApiErrorKind::Cancelled:
+        case ApiErrorKind::Other:
+            break;
+        }
+        return SignInFailure::other;
+    } catch (const JsonTypeError &) {
+        return SignInFailure::unreachable;
+    } catch (...) {
+        return SignInFailure::other;
+    }
+}
 
 const char *statusName(AuthenticationStatus status)
 {
@@ -215,7 +240,8 @@ QUrl AuthenticationRepository::apiHost() const
 QCoro::Task<void> AuthenticationRepository::validate(QString username, QString password,
                                                      bool rememberChecked)
 {
-    info(QStringLiteral("User check: ") + username);
+    // A remembered badge comes back here as a user name.
+    info(QStringLiteral("User check: ") + loggedSignInName(username));
     // A new decision: the code screens of an earlier one are over, and so are the requests
     // sent before it.
     m_pending.reset();
@@ -249,20 +275,21 @@ QCoro::Task<void> AuthenticationRepository::validate(QString username, QString p
         co_return;
     }
 
-    const bool unreachable = isSocketFailure(error);
-    if (unreachable) {
-        failure(QStringLiteral("Network error during validation: ") + describe(error));
+    const SignInFailure why = signInFailureOf(error);
+    if (why == SignInFailure::unreachable || why == SignInFailure::certificate) {
+        failure(QStringLiteral("Server not reached for the user check: ") + describe(error));
         if (co_await signInOffline(username, password)) {
-            info(QStringLiteral("Signed in offline: ") + username);
-            m_offline = true;
+            info(QStringLiteral("Signed in offline: ") + loggedSignInName(username));
+            m_offline = why == SignInFailure::certificate ? OfflineReason::certificate
+                                                          : OfflineReason::unreachable;
             report(AuthenticationStatus::authenticated);
             co_return;
         }
     }
     failure(QStringLiteral("Failed to validate user: ") + describe(error));
-    // The server refused nothing it could not be asked: the remembered user keeps their
-    // offline sign-in, whoever typed other credentials meanwhile.
-    if (!unreachable)
+    // Only the server's refusal forgets the remembered user: otherwise they keep their offline
+    // sign-in, whoever typed other credentials meanwhile.
+    if (why == SignInFailure::refused)
         startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
     failure(QStringLiteral("Authentication failed, user is unknown."));
@@ -339,7 +366,8 @@ AuthenticationRepository::decideSecondFactor(AuthenticationValidate answer, QStr
     if (authType.isEmpty()) {
         co_await m_records.deleteAuthUserStorage();
         co_await m_records.deleteTrustedDeviceStorage();
-        co_await m_records.deleteRememberMeStorage();
+        // Replaced once the server accepts the sign-in: until then it keeps the offline one.
+        passwordSignIn.freshRecord = true;
         co_return passwordSignIn;
     }
 
@@ -375,9 +403,12 @@ QCoro::Task<void> AuthenticationRepository::run(ChosenSignIn chosen)
     switch (chosen.kind) {
     case ChosenSignIn::Kind::none:
         co_return;
-    case ChosenSignIn::Kind::password:
-        co_await login(chosen.username, chosen.password, chosen.rememberChecked);
+    case ChosenSignIn::Kind::password: {
+        PasswordSignIn how{chosen.username, chosen.password, chosen.rememberChecked, false,
+                           chosen.freshRecord};
+        co_await signIn(std::move(how));
         co_return;
+    }
     case ChosenSignIn::Kind::openId:
         co_await loginOpenId(std::move(chosen.tokenSet));
         co_return;
@@ -392,6 +423,19 @@ QCoro::Task<void> AuthenticationRepository::run(ChosenSignIn chosen)
 QCoro::Task<void> AuthenticationRepository::login(QString username, QString password,
                                                   bool rememberChecked)
 {
+    return signIn(PasswordSignIn{std::move(username), std::move(password), rememberChecked});
+}
+
+QCoro::Task<void> AuthenticationRepository::loginWithBadge(QString code, QString password)
+{
+    return signIn(PasswordSignIn{std::move(code), std::move(password), false, true});
+}
+
+QCoro::Task<void> AuthenticationRepository::signIn(PasswordSignIn how)
+{
+    const QString &username = how.username;
+    const QString &password = how.password;
+    const bool rememberChecked = how.rememberChecked;
     std::exception_ptr error;
     try {
         QCoro::Task<ApiResponse> call
@@ -401,20 +445,24 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
         const ApiResponse response = co_await call;
         requireOk(response, "Sign-in refused: ");
 
-        const RememberMe r = co_await m_records.getRememberMeStorageValue();
+        RememberMe r;
         PendingTwoFactor p;
-        try {
-            p = co_await m_records.getAuthUserStorageValue();
-        } catch (const std::exception &e) {
-            qCWarning(lcStore) << "Pending second factor unreadable:" << e.what();
+        if (!how.freshRecord) {
+            r = co_await m_records.getRememberMeStorageValue();
+            try {
+                p = co_await m_records.getAuthUserStorageValue();
+            } catch (const std::exception &e) {
+                qCWarning(lcStore) << "Pending second factor unreadable:" << e.what();
+            }
         }
         const bool known = username == r.username || (p.username && username == *p.username);
         const bool isDA = known && (r.isDA || p.authType.has_value());
         // "Rester connecté" ticked for this sign-in counts now that the server accepted it.
         const bool isDARemember = rememberChecked
                 || (username == r.username && (r.isRememberChecked || r.isDARemember));
-        const std::optional<bool> checked
-                = rememberChecked ? std::optional<bool>(true) : std::nullopt;
+        std::optional<bool> checked;
+        if (rememberChecked || how.freshRecord)
+            checked = rememberChecked;
         // Named: GCC 12 destroys a braced temporary inside co_await twice.
         const RememberMeChange change{username, password, isDA, isDARemember, checked};
         co_await m_records.addRememberMeStorage(change);
@@ -423,14 +471,15 @@ QCoro::Task<void> AuthenticationRepository::login(QString username, QString pass
     }
     if (!error) {
         m_pending.reset();
-        m_offline = false;
-        info(QStringLiteral("Signed in: ") + username);
+        m_offline = OfflineReason::none;
+        info(QStringLiteral("Signed in: ")
+             + (how.badge ? loggedBadge(username) : loggedSignInName(username)));
         report(AuthenticationStatus::authenticated);
         co_return;
     }
     failure(QStringLiteral("Sign-in failed: ") + describe(error));
-    // A sign-in that never reached the server refused nobody.
-    if (!isSocketFailure(error))
+    // A sign-in the server did not refuse refused nobody.
+    if (isRefusal(error))
         startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
     std::rethrow_exception(error);
@@ -451,16 +500,17 @@ QCoro::Task<void> AuthenticationRepository::loginOpenId(ValueMap tokenSet)
         error = std::current_exception();
     }
     if (!error) {
-        m_offline = false;
+        m_offline = OfflineReason::none;
         info(QStringLiteral("Signed in with Microsoft: ") + email);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
     failure(QStringLiteral("Microsoft sign-in failed: ") + describe(error));
     // A set the server refused would be refused again: the next sign-in gets a fresh one.
-    if (!isSocketFailure(error))
+    if (isRefusal(error)) {
         co_await m_records.removeToken();
-    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+        startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
+    }
     report(AuthenticationStatus::unknown);
     std::rethrow_exception(error);
 }
@@ -484,21 +534,21 @@ QCoro::Task<void> AuthenticationRepository::loginSaml(QString token, QString idp
         error = std::current_exception();
     }
     if (!error) {
-        m_offline = false;
+        m_offline = OfflineReason::none;
         info(QStringLiteral("Signed in with SAML: ") + mail);
         report(AuthenticationStatus::authenticated);
         co_return;
     }
     failure(QStringLiteral("SAML sign-in failed: ") + describe(error));
     // A token the server refused would be refused again: the next sign-in opens the window.
-    if (!isSocketFailure(error)) {
+    if (isRefusal(error)) {
         try {
             co_await m_records.removeSamlToken();
         } catch (const std::exception &e) {
             qCWarning(lcStore) << "Refused SAML token not deleted:" << e.what();
         }
+        startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     }
-    startDetached(m_records.deleteRememberMeStorage(), "forgetting the remembered user");
     report(AuthenticationStatus::unknown);
     std::rethrow_exception(error);
 }

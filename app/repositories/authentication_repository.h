@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,20 @@ enum class AuthenticationStatus {
 };
 
 const char *statusName(AuthenticationStatus status);
+
+// How a sign-in that failed ended. Only a refusal costs the remembered user: what a captive
+// portal, a gateway or a failing server answers says nothing of the credentials.
+enum class SignInFailure {
+    refused, // the server said no: 401 or 403
+    unreachable, // no usable answer: no connection or none in time, a 5xx or another status, an
+                 // answer that is not the JSON asked for
+    certificate, // the server's certificate was not accepted
+    other, // on this device: a record, the identity provider, the maintenance mode
+};
+SignInFailure signInFailureOf(std::exception_ptr error);
+
+// Why the last sign-in was the offline one.
+enum class OfflineReason { none, unreachable, certificate };
 
 // The server's answer about a user name: its second factors or identity providers.
 struct AuthenticationValidate
@@ -108,13 +123,16 @@ public:
     // password sign-in.
     QCoro::Task<void> validate(QString username, QString password, bool rememberChecked = false);
     QCoro::Task<void> login(QString username, QString password, bool rememberChecked = false);
+    // The same sign-in with a badge's code as the user name; the log never shows the code.
+    QCoro::Task<void> loginWithBadge(QString code, QString password);
     // The credentials of the decision that last asked for a second factor (a code, a phone
     // number or an authenticator), until a sign-in or a logout ends it. The second-factor
     // screens sign in with these, never with a remembered user's.
     std::optional<SignInCredentials> pendingSignIn() const { return m_pending; }
     // The last sign-in was the offline one (the server could not be reached), until another
     // sign-in reaches the server.
-    bool signedInOffline() const { return m_offline; }
+    bool signedInOffline() const { return m_offline != OfflineReason::none; }
+    OfflineReason offlineReason() const { return m_offline; }
     QCoro::Task<void> loginOpenId(ValueMap tokenSet);
     QCoro::Task<void> loginSaml(QString token, QString idp);
     // Never throws.
@@ -143,6 +161,7 @@ private:
         QString username;
         QString password;
         bool rememberChecked = false;
+        bool freshRecord = false;
         ValueMap tokenSet;
         QString token;
         QString idp;
@@ -151,6 +170,17 @@ private:
     QCoro::Task<ChosenSignIn> decideSecondFactor(AuthenticationValidate answer, QString password,
                                                  bool rememberChecked);
     QCoro::Task<bool> signInOffline(QString username, QString password);
+    struct PasswordSignIn
+    {
+        QString username;
+        QString password;
+        bool rememberChecked = false;
+        // The user name is a badge's code, which the log never shows.
+        bool badge = false;
+        // The server asks no second factor: the remembered choices of an earlier sign-in go.
+        bool freshRecord = false;
+    };
+    QCoro::Task<void> signIn(PasswordSignIn how);
     QCoro::Task<void> run(ChosenSignIn chosen);
     QUrl apiHost() const;
 
@@ -160,7 +190,7 @@ private:
     SingleSignOn *m_sso;
     std::shared_ptr<Stream> m_stream;
     std::optional<SignInCredentials> m_pending;
-    bool m_offline = false;
+    OfflineReason m_offline = OfflineReason::none;
 };
 
 } // namespace tarvik

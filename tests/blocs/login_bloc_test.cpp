@@ -7,6 +7,7 @@
 #include "storages/abstract_box.h"
 #include "storages/messaging_boxes.h"
 #include "storages/sign_in_records.h"
+#include "support/log_capture.h"
 #include "support/test_store.h"
 
 #include <QTemporaryDir>
@@ -102,10 +103,51 @@ TEST_F(LoginBlocTest, BadgeSendsThePasswordFieldAndResetsTheForm)
     send(LoginEventPasswordChanged{"typed"});
     send(LoginWithRfidEvent{""});
     EXPECT_TRUE(server.requests().isEmpty());
+    LogCapture log;
     send(LoginWithRfidEvent{"B-42"});
     EXPECT_EQ(server.lastRequest().body,
               R"({"login":"B-42","password":"typed","navigation_type":"app"})");
     EXPECT_EQ(login.state(), (LoginState{F::success, {}, {}, false, false}));
+    // The code alone signs in.
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(QLatin1String("B-42"))) << line.toStdString();
+}
+
+TEST_F(LoginBlocTest, AFailedAttemptSaysWhetherTheServerRefusedOrWasNotReached)
+{
+    QTemporaryDir certificateDir;
+    ASSERT_TRUE(certificateDir.isValid());
+    FakeServer gateway;
+    if (const QString problem = listenUntrusted(gateway, certificateDir.path()); !problem.isEmpty())
+        TARVIK_SKIP_OR_FAIL_IN_CI(problem.toStdString());
+    FakeAnswer portalPage;
+    portalPage.body = "<html>Wi-Fi</html>";
+    portalPage.withHeader("Content-Type", "text/html");
+    struct Row
+    {
+        const char *name;
+        FakeAnswer answer;
+        LoginFailure failure;
+        bool throughGateway = false;
+    };
+    const QList<Row> rows = {
+            {"refused", FakeAnswer::json(QByteArray("{}"), 401), LoginFailure::refused},
+            {"502", FakeAnswer::text("Bad Gateway", 502), LoginFailure::unreachable},
+            {"portal page", portalPage, LoginFailure::unreachable},
+            {"untrusted certificate", FakeAnswer::json(QByteArray("{}")), LoginFailure::certificate,
+             true},
+    };
+    send(LoginEventUsernameChanged{"ana"});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("POST", "/api/auth/validate_user", row.answer);
+        client.setBaseUrl(row.throughGateway ? gateway.baseUrl() : server.baseUrl());
+        send(LoginEventPasswordChanged{"pw"});
+        send(LoginEventSubmitted{});
+        EXPECT_EQ(login.state().status, F::failure);
+        EXPECT_EQ(login.state().failure, row.failure);
+        EXPECT_TRUE(login.state().password.value.isEmpty());
+    }
 }
 
 TEST_F(LoginBlocTest, AutomaticSignInUsesTheRememberedUser)

@@ -54,7 +54,7 @@ TEST_F(ApiClientTlsTest, UntrustedCertificateFailsThenTrustedAuthoritySucceeds)
     if (IsSkipped() || HasFatalFailure())
         return;
     const ApiError e = failureOf(client.get(QStringLiteral("/secret")));
-    EXPECT_NE(e.kind(), ApiErrorKind::BadResponse);
+    EXPECT_EQ(e.kind(), ApiErrorKind::Certificate);
     EXPECT_FALSE(e.response());
     EXPECT_TRUE(server.requests().isEmpty());
 
@@ -71,7 +71,7 @@ TEST_F(ApiClientTlsTest, TrustedCertificateForAnotherHostFails)
         return;
     client.addTrustedCertificates({certificate});
     const ApiError e = failureOf(client.get(QStringLiteral("/secret")));
-    EXPECT_NE(e.kind(), ApiErrorKind::BadResponse);
+    EXPECT_EQ(e.kind(), ApiErrorKind::Certificate);
     EXPECT_TRUE(e.payload().contains(QLatin1String("host name"))) << e.what();
     EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -11,6 +11,9 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tarvik;
 using tarvik::testing::LogCapture;
 
@@ -36,6 +39,7 @@ public:
             qunsetenv("XDG_CONFIG_HOME");
     }
     QString documents() const { return dir.path() + QStringLiteral("/Documents"); }
+    QString logs() const { return documents() + QStringLiteral("/tarvik-logs"); }
 
     QTemporaryDir dir;
 
@@ -48,6 +52,14 @@ private:
 QString dailyName(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
 }
 
 QString readAll(const QString &path)
@@ -71,7 +83,7 @@ TEST(Logger, StartUpPrintsTodaysFileInTheDocumentsFolderAndSetsTheLoggerOnce)
     const QStringList printed = log.messages("tarvik.log");
     ASSERT_EQ(printed.size(), 1);
     const QString path = printed.front();
-    EXPECT_EQ(QFileInfo(path).absolutePath(), home.documents());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), home.logs());
     EXPECT_TRUE(QFileInfo(path).fileName() == dailyName(before)
                 || QFileInfo(path).fileName() == dailyName(after))
             << path.toStdString();
@@ -142,4 +154,67 @@ TEST(Logger, EventsAreBlocksOfLinesNoWiderThan120)
     for (qsizetype i = 3; i < lines.size() - 1; ++i)
         rejoined += lines[i].mid(2);
     EXPECT_EQ(rejoined, longLine);
+}
+
+TEST(Logger, TheFileAndItsFolderAreTheUsersOnly)
+{
+    // A first run, and the file and folder an older version left readable by others.
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older" : "first");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("logs"));
+        const QString path = folder + QStringLiteral("/20240501.log");
+        if (older) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("earlier\n");
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        Logger development(true, path);
+        development.info(QStringLiteral("Signed in"));
+        EXPECT_EQ(modeOf(folder), mode_t(0700));
+        EXPECT_EQ(modeOf(path), mode_t(0600));
+        EXPECT_TRUE(readAll(path).contains(QStringLiteral("| Signed in\n")));
+        EXPECT_EQ(readAll(path).startsWith(QStringLiteral("earlier\n")), older);
+    }
+}
+
+TEST(Logger, AFolderOfAnotherUserIsNotWrittenTo)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("logs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const uid_t other = ::geteuid() + 4242;
+    if (::chown(QFile::encodeName(folder).constData(), other, other) != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QString path = folder + QStringLiteral("/20240501.log");
+    LogCapture log;
+    Logger development(true, path);
+    development.info(QStringLiteral("Signed in"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(modeOf(folder), mode_t(0777));
+    EXPECT_FALSE(
+            log.messages("tarvik.log").filter(QStringLiteral("not this user's own")).isEmpty());
+}
+
+TEST(Logger, SignInNamesShowNoBadge)
+{
+    const QList<QPair<QString, QString>> names = {
+            {QStringLiteral("ana@x.test"), QStringLiteral("ana@x.test")},
+            {QStringLiteral("04A1B2C3"), QStringLiteral("\u2026C3")},
+            {QStringLiteral("jdupont"), QStringLiteral("\u2026nt")},
+            // Too short to show a part of it.
+            {QStringLiteral("B-42"), QStringLiteral("\u2026")},
+            {QStringLiteral("@04A1B2C3"), QStringLiteral("\u2026C3")},
+            {QStringLiteral("04A1B2C3@"), QStringLiteral("\u20263@")},
+            {QString(), QStringLiteral("\u2026")},
+    };
+    for (const auto &[name, shown] : names)
+        EXPECT_EQ(loggedSignInName(name), shown) << name.toStdString();
+    EXPECT_EQ(loggedBadge(QStringLiteral("04A1B2C3")), QStringLiteral("badge \u2026C3"));
+    EXPECT_EQ(loggedBadge(QStringLiteral("B-42")), QStringLiteral("badge \u2026"));
 }

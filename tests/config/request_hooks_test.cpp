@@ -318,6 +318,27 @@ TEST_F(RequestHooksTest, IsConnectFollowsReachability)
     EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
 }
 
+TEST_F(RequestHooksTest, IsConnectIsWrittenOnlyWhenItChanges)
+{
+    server.route("GET", "/ok", FakeAnswer::json(QByteArray("{}")));
+    QSignalSpy writes(cache, &Box::changed);
+    for (int i = 0; i < 20; ++i)
+        runSync(client.get(QStringLiteral("/ok")));
+    EXPECT_EQ(writes.size(), 1);
+
+    client.setBaseUrl(tarvik::testing::unreachableBaseUrl());
+    for (int i = 0; i < 3; ++i)
+        failureOf(client.get(QStringLiteral("/ok")));
+    EXPECT_EQ(writes.size(), 2);
+    EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(false));
+
+    client.setBaseUrl(server.baseUrl());
+    runSync(client.get(QStringLiteral("/ok")));
+    runSync(client.get(QStringLiteral("/ok")));
+    EXPECT_EQ(writes.size(), 3);
+    EXPECT_EQ(cache->get(QStringLiteral("isConnect")), Value(true));
+}
+
 TEST_F(RequestHooksTest, FailedCacheAndSessionWritesAreReportedAndTheAnswerStands)
 {
     QSignalSpy reports(&store.writeReports(), &StoreWriteReports::writeFailed);

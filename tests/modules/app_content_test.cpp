@@ -49,6 +49,7 @@
 #include "support/shell_test_setup.h"
 #include "support/test_paths.h"
 #include "support/test_store.h"
+#include "support/untrusted_server.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -453,6 +454,47 @@ TEST_F(AppContentTest, AfterTheSessionEndedAnOfflineSignInOpensTheMenuAndEndsThe
     EXPECT_TRUE(std::any_of(notify.calls().cbegin(), notify.calls().cend(), [](const auto &c) {
         return c.text.contains(QStringLiteral("hors ligne"));
     }));
+    setRootNavigator(nullptr);
+}
+
+TEST_F(AppContentTest, AnOfflineSignInBehindAnUntrustedCertificateSaysSo)
+{
+    QTemporaryDir certificateDir;
+    ASSERT_TRUE(certificateDir.isValid());
+    FakeServer gateway;
+    if (const QString problem = listenUntrusted(gateway, certificateDir.path()); !problem.isEmpty())
+        TARVIK_SKIP_OR_FAIL_IN_CI(problem.toStdString());
+    setRootNavigator(&navigator);
+    client.addHook(std::make_shared<Logging>(*store));
+    server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+    startContent();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "login"; }));
+    LoginBloc &login = registry.get<LoginBloc>();
+    const auto signIn = [&] {
+        login.add(LoginEventUsernameChanged{QStringLiteral("ana")});
+        login.add(LoginEventPasswordChanged{QStringLiteral("pw")});
+        login.add(LoginEventSubmitted{});
+    };
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }));
+
+    // The session ends, and a captive portal comes in the way: Ana signs in again offline and is
+    // told why.
+    server.route("GET", "/api/v3/process/get", FakeAnswer::json(QByteArray("{}"), 401));
+    EXPECT_EQ(failureOf(client.get(QStringLiteral("/api/v3/process/get"))).status(), 401);
+    ASSERT_EQ(navigator.currentRoute(), "login");
+    client.setBaseUrl(gateway.baseUrl());
+    clock.advance(60 * 1000);
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return navigator.currentRoute() == "/document"; }))
+            << navigator.routeNames().join(u", ").toStdString();
+    EXPECT_TRUE(std::any_of(notify.calls().cbegin(), notify.calls().cend(), [](const auto &c) {
+        return c.text.contains(QStringLiteral("certificat"))
+                && c.text.contains(QStringLiteral("hors ligne"));
+    }));
+    EXPECT_TRUE(runSync(records.getRememberMeStorageValue()).hasValue);
+    EXPECT_TRUE(gateway.requests().isEmpty());
     setRootNavigator(nullptr);
 }
 

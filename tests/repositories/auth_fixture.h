@@ -9,6 +9,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/shell_test_setup.h"
 #include "support/sign_in_setup.h"
+#include "support/untrusted_server.h"
 
 #include <vector>
 

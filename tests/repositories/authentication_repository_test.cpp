@@ -1,6 +1,8 @@
 #include "auth_fixture.h"
 #include "support/log_capture.h"
 
+#include <QTemporaryDir>
+
 #include <functional>
 
 using namespace tarvik;
@@ -390,6 +392,121 @@ TEST_F(AuthenticationRepositoryTest, AUserCheckThatTimesOutSignsInOfflineWithThe
     waitForStatuses(1);
     EXPECT_EQ(statuses, std::vector<S>{S::authenticated});
     EXPECT_TRUE(stored(kRemember));
+}
+
+FakeAnswer htmlPage(int status)
+{
+    FakeAnswer page;
+    page.status = status;
+    page.body = "<html><body>Acceptez les conditions du Wi-Fi</body></html>";
+    page.withHeader("Content-Type", "text/html");
+    return page;
+}
+
+// What a captive portal, a gateway or a failing server answers says nothing of the credentials:
+// only the server's refusal forgets the remembered user, the rest takes the offline sign-in.
+TEST_F(AuthenticationRepositoryTest, OnlyARefusalForgetsTheRememberedUser)
+{
+    QTemporaryDir certificateDir;
+    ASSERT_TRUE(certificateDir.isValid());
+    FakeServer gateway;
+    if (const QString problem = listenUntrusted(gateway, certificateDir.path()); !problem.isEmpty())
+        TARVIK_SKIP_OR_FAIL_IN_CI(problem.toStdString());
+
+    struct Row
+    {
+        const char *name;
+        FakeAnswer answer;
+        SignInFailure failure;
+        bool throughGateway = false;
+    };
+    const QList<Row> rows = {
+            {"502 of a gateway", FakeAnswer::text("Bad Gateway", 502), SignInFailure::unreachable},
+            {"500 in JSON", FakeAnswer::json(QByteArray(R"({"message":"boom"})"), 500),
+             SignInFailure::unreachable},
+            {"portal page", htmlPage(200), SignInFailure::unreachable},
+            {"page claiming JSON", FakeAnswer::json(QByteArray("<html></html>")),
+             SignInFailure::unreachable},
+            {"check of the wrong shape", FakeAnswer::json(QByteArray(R"({"authTypes":"sms"})")),
+             SignInFailure::unreachable},
+            {"untrusted certificate", FakeAnswer::json(QByteArray("{}")),
+             SignInFailure::certificate, true},
+            {"refused: 401", FakeAnswer::json(QByteArray(R"({"message":"no"})"), 401),
+             SignInFailure::refused},
+            {"refused: 403", htmlPage(403), SignInFailure::refused},
+    };
+    const std::optional<QString> remembered
+            = QStringLiteral(R"({"username":"ana@x.test","password":"pw","isDA":true,)"
+                             R"("isDARemember":false,"isRememberChecked":false})");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        rememberAna(*this, false);
+        server.route("POST", "/api/auth/validate_user", row.answer);
+        client.setBaseUrl(row.throughGateway ? gateway.baseUrl() : server.baseUrl());
+
+        // Other credentials: nobody signs in, and the remembered user stays unless refused.
+        statuses.clear();
+        std::exception_ptr error;
+        try {
+            runSync(repository.validate(QStringLiteral("ana@x.test"), QStringLiteral("other")));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(signInFailureOf(error), row.failure);
+        waitForStatuses(1);
+        EXPECT_EQ(statuses, std::vector<S>{S::unknown});
+        if (row.failure == SignInFailure::refused) {
+            EXPECT_TRUE(FakeServer::waitUntil([&] { return !stored(kRemember); }));
+            continue;
+        }
+        runSync(delay(20));
+        EXPECT_EQ(stored(kRemember), remembered);
+
+        // The remembered credentials open the session offline, saying why.
+        statuses.clear();
+        runSync(repository.validate(QStringLiteral("ana@x.test"), QStringLiteral("pw")));
+        waitForStatuses(1);
+        EXPECT_EQ(statuses, std::vector<S>{S::authenticated});
+        EXPECT_EQ(repository.offlineReason(),
+                  row.failure == SignInFailure::certificate ? OfflineReason::certificate
+                                                            : OfflineReason::unreachable);
+        EXPECT_EQ(stored(kRemember), remembered);
+    }
+    EXPECT_TRUE(gateway.requests().isEmpty());
+}
+
+TEST_F(AuthenticationRepositoryTest, APasswordSignInFailedWithoutARefusalKeepsTheRememberedUser)
+{
+    server.route("POST", "/api/auth/validate_user", FakeAnswer::json(QByteArray("{}")));
+    rememberAna(*this, false);
+    server.route("POST", "/login", FakeAnswer::text("Bad Gateway", 502));
+    EXPECT_ANY_THROW(
+            runSync(repository.validate(QStringLiteral("ana@x.test"), QStringLiteral("pw"))));
+    runSync(delay(20));
+    EXPECT_TRUE(stored(kRemember));
+
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}"), 401));
+    EXPECT_ANY_THROW(
+            runSync(repository.validate(QStringLiteral("ana@x.test"), QStringLiteral("pw"))));
+    EXPECT_TRUE(FakeServer::waitUntil([&] { return !stored(kRemember); }));
+}
+
+// A badge's code signs in alone: the log shows its last characters only, also when it comes back
+// as the remembered user name.
+TEST_F(AuthenticationRepositoryTest, NoLogLineShowsABadge)
+{
+    server.route("POST", "/login", FakeAnswer::json(QByteArray("{}")));
+    LogCapture log;
+    runSync(repository.loginWithBadge(QStringLiteral("04A1B2C3"), QString()));
+    serverUnreachable();
+    EXPECT_ANY_THROW(
+            runSync(repository.validate(QStringLiteral("04A1B2C3"), QStringLiteral("typed"))));
+    const QString all = log.lines().join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("Signed in: badge \u2026C3"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("User check: \u2026C3"))) << all.toStdString();
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(QLatin1String("A1B2"))) << line.toStdString();
 }
 
 TEST_F(AuthenticationRepositoryTest, PasswordSignInKeepsSecondFactorChoicesOfTheSameUser)

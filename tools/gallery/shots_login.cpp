@@ -159,6 +159,20 @@ bool unreachable(Shot &shot)
     return done(shot, shot.capture(QStringLiteral("login-unreachable")));
 }
 
+bool certificate(Shot &shot)
+{
+    SignInWorld world;
+    LoginView *view = world.view(shot);
+    shot.setPage(view);
+    view->usernameInput()->lineEdit()->setText(QStringLiteral("ana@forgerand.fr"));
+    LoginState failed;
+    failed.status = FormSubmissionStatus::failure;
+    failed.username = FormText::dirty(QStringLiteral("ana@forgerand.fr"));
+    failed.failure = LoginFailure::certificate;
+    world.login.emitState(failed);
+    return done(shot, shot.capture(QStringLiteral("login-certificate")));
+}
+
 bool badge(Shot &shot)
 {
     SignInWorld world;
@@ -185,6 +199,7 @@ const Registrar r3("login-3-failed", failed);
 const Registrar r4("login-4-saml", saml);
 const Registrar r5("login-5-badge", badge);
 const Registrar r6("login-6-unreachable", unreachable);
+const Registrar r7("login-7-certificate", certificate);
 
 } // namespace
 } // namespace shots_login

@@ -1,7 +1,6 @@
 #include "blocs/login/login_bloc.h"
 
 #include "blocs/login/login_log.h"
-#include "config/api_client.h"
 #include "config/logger.h"
 #include "core/exception_text.h"
 #include "core/log.h"
@@ -25,13 +24,16 @@ FormSubmissionStatus editStatus(const FormText &username, const FormText &passwo
 
 LoginFailure failureOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError &e) {
-        return e.isSocketError() ? LoginFailure::unreachable : LoginFailure::refused;
-    } catch (...) {
-        return LoginFailure::refused;
+    switch (signInFailureOf(error)) {
+    case SignInFailure::unreachable:
+        return LoginFailure::unreachable;
+    case SignInFailure::certificate:
+        return LoginFailure::certificate;
+    case SignInFailure::refused:
+    case SignInFailure::other:
+        break;
     }
+    return LoginFailure::refused;
 }
 
 } // namespace
@@ -171,7 +173,7 @@ QCoro::Task<void> LoginBloc::onSubmitted(const LoginEventSubmitted &)
     // Recorded by the sign-in itself once the server accepted it, never before.
     const bool remember = state().isRemember;
     emitStatus(FormSubmissionStatus::inProgress);
-    signInLog(LogLevel::Info, QStringLiteral("Validating user: ") + username);
+    signInLog(LogLevel::Info, QStringLiteral("Validating user: ") + loggedSignInName(username));
     std::exception_ptr error;
     try {
         co_await m_repository.validate(username, password, remember);
@@ -182,7 +184,8 @@ QCoro::Task<void> LoginBloc::onSubmitted(const LoginEventSubmitted &)
         emitFailure(error);
         co_return;
     }
-    signInLog(LogLevel::Info, QStringLiteral("User validated successfully: ") + username);
+    signInLog(LogLevel::Info,
+              QStringLiteral("User validated successfully: ") + loggedSignInName(username));
     m_suggestions.add(EmailSuggestionAddEvent{username});
 }
 
@@ -194,7 +197,7 @@ QCoro::Task<void> LoginBloc::onRfid(const LoginWithRfidEvent &event)
     emitStatus(FormSubmissionStatus::inProgress);
     std::exception_ptr error;
     try {
-        co_await m_repository.login(event.code, password);
+        co_await m_repository.loginWithBadge(event.code, password);
     } catch (...) {
         error = std::current_exception();
     }

@@ -21,9 +21,10 @@ class SignInRecords;
 
 enum class FormSubmissionStatus { initial, inProgress, success, failure, canceled };
 
-// Why the last attempt failed: the server said no (or answered with an error), or it could not
-// be reached and the credentials were not those of the last sign-in on this device.
-enum class LoginFailure { none, refused, unreachable };
+// Why the last attempt failed: the server said no, or it could not be reached (or refused the
+// secure channel: its certificate was not accepted) and the credentials were not those of the
+// last sign-in on this device.
+enum class LoginFailure { none, refused, unreachable, certificate };
 
 // What the trusted-device record says, which decides whether "stay signed in" is offered. An
 // unreadable record offers nothing, as an untrusted device.

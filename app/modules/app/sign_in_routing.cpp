@@ -190,7 +190,15 @@ QCoro::Task<void> SignInRouting::navigateLogin(AuthenticationState state,
             co_return;
         }
         // Opened on what this device stored: the user is told, as the loads will not refresh.
-        if (m_context.services.registry.get<AuthenticationRepository>().signedInOffline())
+        const OfflineReason offline
+                = m_context.services.registry.get<AuthenticationRepository>().offlineReason();
+        if (offline == OfflineReason::certificate)
+            m_context.services.notify.showGlobalSnackBar(
+                    uiText(u"Le certificat du serveur n'est pas reconnu (portail d'accès ou "
+                           u"filtrage du réseau ?) : vous travaillez hors ligne, sur les données "
+                           u"de cet appareil."),
+                    NoticeKind::Info, kOfflineNoticeMs);
+        else if (offline == OfflineReason::unreachable)
             m_context.services.notify.showGlobalSnackBar(
                     uiText(u"Le serveur ne peut pas être joint : vous travaillez hors ligne, "
                            u"sur les données de cet appareil."),

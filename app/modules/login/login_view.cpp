@@ -419,8 +419,17 @@ void LoginView::submit()
 
 QString loginFailureText(LoginFailure failure)
 {
-    if (failure == LoginFailure::unreachable)
+    switch (failure) {
+    case LoginFailure::unreachable:
         return uiText(u"Le serveur ne peut pas être joint. Vérifiez la connexion et réessayez.");
+    case LoginFailure::certificate:
+        return uiText(u"Le certificat du serveur n'est pas reconnu : un portail d'accès ou un "
+                      u"filtrage du réseau intercepte peut-être la connexion. Ouvrez la page du "
+                      u"portail ou changez de réseau, puis réessayez.");
+    case LoginFailure::none:
+    case LoginFailure::refused:
+        break;
+    }
     return uiText(u"Identifiant ou mot de passe incorrect.");
 }
 
