@@ -165,6 +165,7 @@ QString fetchFailure(const char *what, const QUrl &url, const HttpWireError &e, 
         return QStringLiteral("%1: no secure connection: %2")
                 .arg(where, QString::fromUtf8(e.what()));
     case HttpWireFailure::Unreachable:
+    case HttpWireFailure::ProxyAuthentication:
         return QStringLiteral("%1: cannot be reached: %2").arg(where, QString::fromUtf8(e.what()));
     case HttpWireFailure::Malformed:
     case HttpWireFailure::Cancelled:

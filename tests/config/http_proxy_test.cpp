@@ -440,6 +440,29 @@ TEST_F(HttpProxyTest, ProxyCredentialsAreAskedOnceAndKeptForTheSession)
     }
 }
 
+TEST_F(HttpProxyTest, TheTimeTakenToAnswerTheProxyDoesNotCountAgainstTheDeadline)
+{
+    for (const bool https : {false, true}) {
+        SCOPED_TRACE(https ? "https" : "http");
+        forgetProxyCredentials();
+        origin.close();
+        if (https)
+            startTlsOrigin("DNS:" + kProxiedHost);
+        else
+            startOrigin();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        qputenv(https ? "https_proxy" : "http_proxy", proxy.address());
+        proxy.required = "Basic " + QByteArray("ana:pw").toBase64();
+        auto provider = std::make_shared<AnsweringProvider>();
+        provider->answer = ProxyCredentials{QStringLiteral("ana"), QStringLiteral("pw")};
+        provider->thinkMs = 1500;
+        setProxyCredentialProvider(provider);
+        client.setRequestDeadline(1000);
+        EXPECT_EQ(runSync(client.get(QStringLiteral("/ping"))).data["ok"], Value(true));
+    }
+}
+
 TEST_F(HttpProxyTest, CredentialsOfTheProxySettingGoFirst)
 {
     startOrigin();
