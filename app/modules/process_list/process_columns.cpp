@@ -54,14 +54,22 @@ qreal WidestText::widest(const QFont &font, int count, const std::function<QStri
         m_font = font;
         m_metrics.emplace(font);
     }
-    for (; m_measured < count; ++m_measured)
-        m_widest = std::max(m_widest, measure(*m_metrics, text(m_measured)));
+    constexpr qsizetype kSeenBound = 1024;
+    for (; m_measured < count; ++m_measured) {
+        const QString shown = text(m_measured);
+        if (shown.isEmpty() || m_seen.contains(shown))
+            continue;
+        if (m_seen.size() < kSeenBound)
+            m_seen.insert(shown);
+        m_widest = std::max(m_widest, measure(*m_metrics, shown));
+    }
     return m_widest;
 }
 
 void WidestText::forget()
 {
     m_metrics.reset();
+    m_seen.clear();
     m_measured = 0;
     m_widest = 0;
 }

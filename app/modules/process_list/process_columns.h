@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -26,9 +27,10 @@ QList<qreal> tableColumnWidths(const QList<Metric> &columns, qreal available, qr
 qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal widestText);
 
 // The widest of one column's texts over a list that only grows at its end. Each row is measured
-// once: a further page costs its own rows, however long the list already is. All rows are
-// measured again after `forget` (the rows were replaced: another list, language or column set)
-// or in another font.
+// once, and a text met before not again (a column of states or dates repeats a few texts): a
+// further page costs its own rows, however long the list already is. All rows are measured again
+// after `forget` (the rows were replaced: another list, language or column set) or in another
+// font.
 class WidestText
 {
 public:
@@ -41,6 +43,8 @@ public:
 
 private:
     std::optional<QFontMetricsF> m_metrics;
+    // The texts measured, up to a bound: a column of texts that never repeat gains nothing.
+    QSet<QString> m_seen;
     QFont m_font;
     int m_measured = 0;
     qreal m_widest = 0;

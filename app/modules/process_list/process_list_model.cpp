@@ -16,6 +16,11 @@ void ProcessListModel::setColumns(const QList<Metric> &columns)
         return;
     beginResetModel();
     m_columns = columns;
+    m_entries.clear();
+    m_foreignColumn = -1;
+    for (qsizetype c = 0; c < m_columns.size() && m_foreignColumn < 0; ++c)
+        if (!isIconColumn(m_columns.at(c)) && !isPdfColumn(m_columns.at(c)))
+            m_foreignColumn = c;
     rebuildRows();
     endResetModel();
 }
@@ -69,6 +74,49 @@ void ProcessListModel::rebuildRows()
     m_rows.resize(size_t(m_processes.size()));
 }
 
+const QList<ColumnEntry> &ProcessListModel::entriesOf(qint64 workflowId) const
+{
+    auto it = m_entries.constFind(workflowId);
+    if (it != m_entries.constEnd())
+        return *it;
+    QList<ColumnEntry> entries;
+    entries.reserve(m_columns.size());
+    for (const Metric &column : m_columns)
+        entries.append(ColumnEntry::of(column, workflowId));
+    return *m_entries.insert(workflowId, std::move(entries));
+}
+
+QString ProcessListModel::cellOf(const Process &p, qsizetype column,
+                                 const ProcessDisplay &display) const
+{
+    const Metric &metric = m_columns.at(column);
+    if (isPdfColumn(metric))
+        // The glyph stands in for the files: none, no button.
+        return p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf") : QString();
+    const QList<ColumnEntry> &entries = entriesOf(p.workflow.id);
+    // A child of a workflow the board does not show has no entry in any column: its number and
+    // workflow name say what it is, instead of a blank row.
+    if (column == m_foreignColumn
+        && std::none_of(entries.cbegin(), entries.cend(),
+                        [](const ColumnEntry &e) { return e.key.has_value(); }))
+        return foreignRowText(p);
+    const ColumnEntry &entry = entries.at(column);
+    return withEquipmentPath(cellText(metric, entry, p, display, m_language), entry, display, m_cut,
+                             m_table);
+}
+
+QString ProcessListModel::shownText(int row, int column) const
+{
+    if (row < 0 || row >= qsizetype(m_rows.size()) || column < 0 || column >= m_columns.size()
+        || isIconColumn(m_columns.at(column)) || isPdfColumn(m_columns.at(column)))
+        return {};
+    const Row &made = m_rows[size_t(row)];
+    if (made.made)
+        return made.texts.at(column);
+    const Process &p = m_processes.at(row);
+    return cellOf(p, column, ProcessDisplay(p));
+}
+
 const ProcessListModel::Row &ProcessListModel::rowAt(qsizetype index) const
 {
     Row &row = m_rows[size_t(index)];
@@ -76,30 +124,10 @@ const ProcessListModel::Row &ProcessListModel::rowAt(qsizetype index) const
         return row;
     row.made = true;
     const Process &p = m_processes.at(index);
-    const ValueMap display = processDisplayValues(p);
+    const ProcessDisplay display(p);
     row.texts.reserve(m_columns.size());
-    for (const Metric &column : std::as_const(m_columns)) {
-        if (isPdfColumn(column)) {
-            // The glyph stands in for the files: none, no button.
-            row.texts.append(p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf") : QString());
-            continue;
-        }
-        row.texts.append(withEquipmentPath(cellText(column, p, display, m_language), column, p,
-                                           display, m_cut, m_table));
-    }
-    // A child of a workflow the board does not show has no entry in any column: its number and
-    // workflow name say what it is, instead of a blank row.
-    const bool foreign = !m_columns.isEmpty()
-            && std::none_of(m_columns.cbegin(), m_columns.cend(),
-                            [&p](const Metric &c) { return columnKey(c, p).has_value(); });
-    if (foreign) {
-        for (qsizetype c = 0; c < m_columns.size(); ++c) {
-            if (isIconColumn(m_columns.at(c)) || isPdfColumn(m_columns.at(c)))
-                continue;
-            row.texts[c] = foreignRowText(p);
-            break;
-        }
-    }
+    for (qsizetype c = 0; c < m_columns.size(); ++c)
+        row.texts.append(cellOf(p, c, display));
     if (p.color && !p.color->isEmpty()) {
         QString hex = *p.color;
         if (!hex.startsWith(QLatin1Char('#')))

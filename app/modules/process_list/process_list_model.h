@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -40,6 +41,10 @@ public:
 
     const QList<Metric> &columns() const { return m_columns; }
     const Process &processAt(int row) const { return m_processes.at(row); }
+    // The text the row shows in the column (none for an icon or PDF column), as its display
+    // role gives it; a row not yet made is not made for it: the widest text of a column is
+    // measured over every row, and the other columns of those rows may never be shown.
+    QString shownText(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -55,8 +60,14 @@ private:
     };
     void rebuildRows();
     const Row &rowAt(qsizetype row) const;
+    QString cellOf(const Process &process, qsizetype column, const ProcessDisplay &display) const;
+    // What each column reads of a workflow's processes, worked out at its first row.
+    const QList<ColumnEntry> &entriesOf(qint64 workflowId) const;
 
     QList<Metric> m_columns;
+    // The column a foreign row's number and workflow go in: the first that shows a text.
+    qsizetype m_foreignColumn = -1;
+    mutable QHash<qint64, QList<ColumnEntry>> m_entries;
     QList<Process> m_processes;
     mutable std::vector<Row> m_rows;
     QString m_language;

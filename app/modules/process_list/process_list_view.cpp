@@ -415,8 +415,9 @@ void ProcessView::rebuild()
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    // The cards' last cell is as wide as its widest text.
-    if (auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate())) {
+    // The cards' last cell is as wide as its widest text; the table measures its own when shown.
+    auto *cards = portrait ? dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate()) : nullptr;
+    if (cards) {
         const qreal widest = widestLastText(m_cardWidest,
                                             cellFont(font(), processListLook().cardFontSize, true));
         cards->setLastWidth(cardLastColumnWidth(m_model->columns(), m_model->rowCount(), widest));
@@ -484,8 +485,7 @@ qreal ProcessView::widestLastText(WidestText &widest, const QFont &font)
         return 0;
     return widest.widest(
             font, m_model->rowCount(),
-            [this, last](int row) { return m_model->index(row, last).data().toString(); },
-            m_measure);
+            [this, last](int row) { return m_model->shownText(row, last); }, m_measure);
 }
 
 void ProcessView::resizeEvent(QResizeEvent *event)
