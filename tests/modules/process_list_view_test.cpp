@@ -247,6 +247,7 @@ TEST_F(ProcessListViewTest, APageAtTheEndOfALongBoardMeasuresOnlyItsOwnRows)
     EXPECT_EQ(view->cardCell(0, 0).width(), 30 + 12);
 
     QScrollBar *bar = view->cards()->verticalScrollBar();
+    const Process *first = &view->model().processAt(0);
     for (int shown = 100; shown <= 200; shown += 50) {
         measured.clear();
         bar->setValue(bar->maximum());
@@ -254,6 +255,7 @@ TEST_F(ProcessListViewTest, APageAtTheEndOfALongBoardMeasuresOnlyItsOwnRows)
         ASSERT_EQ(view->model().rowCount(), shown);
         EXPECT_EQ(measured.size(), 50) << "the " << shown - 50 << " rows shown are not measured";
         EXPECT_EQ(measured.value(0), QStringLiteral("P-%1").arg(shown - 49));
+        EXPECT_EQ(&view->model().processAt(0), first) << "the rows shown are not copied";
     }
     measured.clear();
     view->resize(400, 800);
@@ -881,6 +883,66 @@ TEST(ProcessListRows, AFurtherPageIsAppendedOnlyWhenTheRowsShownAreTheSameProces
         ASSERT_EQ(model.rowCount(), 4);
         for (int row = 0; row < 4; ++row)
             EXPECT_EQ(model.index(row, 0).data().toString(), next[row].number);
+    }
+}
+
+TEST(ProcessListRows, ARowChangedWithoutANewVersionInTheUpdateThatAddsAPageShowsItsNewText)
+{
+    Metric m;
+    m.defaultColumn = QStringLiteral("processNumber");
+    m.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"ext", Value("processNumber")}})}};
+    QList<Process> list;
+    for (int i = 0; i < 4; ++i) {
+        Process p;
+        p.id = i + 1;
+        p.version = 1;
+        p.workflow.id = 7;
+        p.number = QStringLiteral("N-%1").arg(i + 1);
+        list.append(p);
+    }
+    Process renamed = list[1];
+    renamed.number = QStringLiteral("N-7");
+    struct Case
+    {
+        const char *what;
+        std::function<ProcessRows(const ProcessRows &shown)> next;
+    };
+    const Case cases[] = {
+            {"the shown rows' piece changed, a page appended after it",
+             [&](const ProcessRows &shown) {
+                 ProcessRows next = shown;
+                 next.replace(renamed);
+                 next.append(list.mid(2));
+                 return next;
+             }},
+            {"a list of its own",
+             [&](const ProcessRows &) {
+                 QList<Process> next = list;
+                 next[1] = renamed;
+                 return ProcessRows(next);
+             }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessListModel model;
+        model.setColumns({m});
+        const ProcessRows shown(list.first(2));
+        model.setProcesses(shown, QStringLiteral("fr"));
+        ASSERT_EQ(model.index(1, 0).data().toString(), QStringLiteral("N-2")) << "painted once";
+        int resets = 0;
+        QList<int> changed;
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [&changed](const QModelIndex &from, const QModelIndex &to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 changed.append(row);
+                         });
+        model.setProcesses(c.next(shown), QStringLiteral("fr"));
+        EXPECT_EQ(resets, 0) << "the page is appended";
+        ASSERT_EQ(model.rowCount(), 4);
+        EXPECT_EQ(changed, QList<int>{1});
+        EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("N-7"));
+        EXPECT_EQ(model.index(3, 0).data().toString(), QStringLiteral("N-4"));
     }
 }
 

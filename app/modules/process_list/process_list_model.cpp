@@ -37,28 +37,32 @@ void ProcessListModel::setPresentation(bool table, const EquipmentPathCut &cut)
     endResetModel();
 }
 
-void ProcessListModel::setProcesses(const QList<Process> &processes, const QString &language)
+void ProcessListModel::setProcesses(const ProcessRows &processes, const QString &language)
 {
+    const qsizetype shown = m_processes.size();
     // The same list again (a resize, a state that changed something else) keeps the rows, and
     // the view its scroll position and selection.
-    if (language == m_language && processes.isSharedWith(m_processes)
-        && processes.size() == m_processes.size())
+    if (language == m_language && processes.size() == shown
+        && processes.pieces().size() == m_processes.pieces().size()
+        && std::equal(
+                processes.pieces().cbegin(), processes.pieces().cend(),
+                m_processes.pieces().cbegin(),
+                [](const QList<Process> &a, const QList<Process> &b) { return a.isSharedWith(b); }))
         return;
-    // A further page only adds rows: the view keeps its scroll position. The rows shown are
-    // told apart by id, place in the tree and server version, not field by field: a page at
-    // the end of a long board costs what the first one did.
-    const qsizetype shown = m_processes.size();
-    bool appended = language == m_language && processes.size() > shown;
-    for (qsizetype i = 0; appended && i < shown; ++i) {
-        const Process &now = processes[i];
-        const Process &before = m_processes.at(i);
-        appended = now.id == before.id && now.version == before.version && now.key == before.key;
-    }
-    if (appended) {
+    // A further page only adds rows: the view keeps its scroll position, and a page at the end
+    // of a long board costs what the first one did.
+    const std::optional<QList<int>> changed = language == m_language && processes.size() > shown
+            ? changedRows(processes)
+            : std::nullopt;
+    if (changed) {
         beginInsertRows({}, int(shown), int(processes.size()) - 1);
         m_processes = processes;
         m_rows.resize(size_t(m_processes.size()));
         endInsertRows();
+        for (const int row : *changed) {
+            m_rows[size_t(row)] = Row();
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
         return;
     }
     beginResetModel();
@@ -66,6 +70,28 @@ void ProcessListModel::setProcesses(const QList<Process> &processes, const QStri
     m_language = language;
     rebuildRows();
     endResetModel();
+}
+
+std::optional<QList<int>> ProcessListModel::changedRows(const ProcessRows &processes) const
+{
+    // The pieces both share hold the same processes; the rows after them are told apart by id,
+    // place in the tree and version, and compared in full when those are the same.
+    qsizetype from = 0;
+    const QList<QList<Process>> &before = m_processes.pieces();
+    const QList<QList<Process>> &now = processes.pieces();
+    for (qsizetype k = 0; k < before.size() && k < now.size() && now[k].isSharedWith(before[k]);
+         ++k)
+        from += before[k].size();
+    QList<int> changed;
+    for (qsizetype row = from; row < m_processes.size(); ++row) {
+        const Process &was = m_processes.at(row);
+        const Process &is = processes.at(row);
+        if (is.id != was.id || is.version != was.version || is.key != was.key)
+            return std::nullopt;
+        if (!(is == was))
+            changed.append(int(row));
+    }
+    return changed;
 }
 
 void ProcessListModel::rebuildRows()

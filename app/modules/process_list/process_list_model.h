@@ -6,6 +6,7 @@
 // thousands of processes computes only the rows that are shown, and none again at each paint.
 
 #include "blocs/process_list/process_display.h"
+#include "blocs/process_list/process_rows.h"
 #include "models/process/metric.h"
 #include "models/process/process.h"
 
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace tarvik {
@@ -37,7 +39,10 @@ public:
     void setColumns(const QList<Metric> &columns);
     // The table shows some equipment paths the cards do not; both cut them as the user chose.
     void setPresentation(bool table, const EquipmentPathCut &cut);
-    void setProcesses(const QList<Process> &processes, const QString &language);
+    // A list that only adds rows at the end is appended: the rows it shares with the shown ones
+    // are not compared, the others in full, and a row changed without a new version is made
+    // again. Another list replaces the rows.
+    void setProcesses(const ProcessRows &processes, const QString &language);
 
     const QList<Metric> &columns() const { return m_columns; }
     const Process &processAt(int row) const { return m_processes.at(row); }
@@ -59,6 +64,9 @@ private:
         bool made = false;
     };
     void rebuildRows();
+    // The shown rows `processes` holds at a new version or with another process (nullopt), or
+    // else those it holds changed in other fields.
+    std::optional<QList<int>> changedRows(const ProcessRows &processes) const;
     const Row &rowAt(qsizetype row) const;
     QString cellOf(const Process &process, qsizetype column, const ProcessDisplay &display) const;
     // What each column reads of a workflow's processes, worked out at its first row.
@@ -68,7 +76,7 @@ private:
     // The column a foreign row's number and workflow go in: the first that shows a text.
     qsizetype m_foreignColumn = -1;
     mutable QHash<qint64, QList<ColumnEntry>> m_entries;
-    QList<Process> m_processes;
+    ProcessRows m_processes;
     mutable std::vector<Row> m_rows;
     QString m_language;
     bool m_table = false;

@@ -250,13 +250,14 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_progress = new Progress(nullptr);
     m_stack->addWidget(m_progress);
     // The model replaces its rows on another list, language or column set; a further page only
-    // adds rows, and only those are measured.
+    // adds rows, and only those are measured. A row changed in place may have been the widest.
     const auto forgetWidths = [this] {
         m_cardWidest.forget();
         m_tableWidest.forget();
     };
     connect(m_model, &QAbstractItemModel::modelReset, this, forgetWidths);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetWidths);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, forgetWidths);
     m_cards = new QListView;
     m_cards->setObjectName(QString::fromLatin1(kProcessCardsName));
     m_cards->setProperty("kind", kProcessCardsName);
@@ -386,7 +387,7 @@ void ProcessView::rebuild()
     const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
     const bool phone = Responsive::isMobile(Responsive::metricsOf(*this));
     const bool portrait = height() >= width();
-    const QList<Process> items = m_pager.items();
+    const ProcessRows items = m_pager.items();
     m_model->setColumns(boardColumns(page, phone));
     EquipmentPathCut cut;
     if (m_services.settings) {
