@@ -786,7 +786,10 @@ TEST(ProcessCells, EmptyDisplayValuesAreMappedFromTheValuesAndSentOnesAreShownAs
     const auto shown = [&p](qint64 element) {
         Metric column;
         column.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"id", Value(element)}})}};
-        return cellText(column, p, processDisplayValues(p), QStringLiteral("fr"));
+        const QString text = cellText(column, p, processDisplayValues(p), QStringLiteral("fr"));
+        EXPECT_EQ(cellText(column, p, ProcessDisplay(p), QStringLiteral("fr")), text)
+                << "the board reads the same value without the map";
+        return text;
     };
     EXPECT_EQ(shown(21), QStringLiteral("Atelier 3"));
     EXPECT_EQ(shown(22), QStringLiteral("11/12/26"));
@@ -794,6 +797,30 @@ TEST(ProcessCells, EmptyDisplayValuesAreMappedFromTheValuesAndSentOnesAreShownAs
     p.rawDataDetail = ValueMap{{"21", Value("Atelier C")}};
     EXPECT_EQ(shown(21), QStringLiteral("Atelier C"));
     EXPECT_EQ(shown(22), QString());
+}
+
+TEST(ProcessCells, TheDisplayValuesReadOneAtATimeAreThoseOfTheMap)
+{
+    Process sent;
+    sent.number = QStringLiteral("P-1");
+    sent.workflow.libelle = QStringLiteral("Permis");
+    sent.status = QStringLiteral("Ouvert");
+    sent.updatedAt = QStringLiteral("2026-03-14T09:26:00Z");
+    sent.lastValidateAt = QStringLiteral("2026-03-15T10:00:00Z");
+    sent.updatedBy = QStringLiteral("Marie");
+    sent.rawDataDetail = ValueMap{{"21", Value("Atelier C")},
+                                  {"21-language", Value(ValueMap{{"ar", Value("ورشة")}})},
+                                  {"processNumber", Value("sent over a fixed entry")}};
+    Process mapped = sent;
+    mapped.rawDataDetail = ValueMap{};
+    mapped.rawData = ValueMap{{"21", Value("Atelier 3")}};
+    for (const Process &p : {sent, mapped}) {
+        const ValueMap map = processDisplayValues(p);
+        const ProcessDisplay display(p);
+        for (const auto &[key, value] : map)
+            EXPECT_EQ(display.value(key.toText()), value) << key.toText().toStdString();
+        EXPECT_TRUE(display.value(QStringLiteral("22")).isNull());
+    }
 }
 
 TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)
