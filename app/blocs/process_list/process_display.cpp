@@ -220,14 +220,13 @@ QString withEquipmentPath(const QString &text, const Metric &column, const Proce
 QString withEquipmentPath(const QString &text, const ColumnEntry &entry,
                           const ProcessDisplay &display, const EquipmentPathCut &cut, bool table)
 {
-    if (!entry.key)
+    // The type first: most columns follow no equipment, and need not look for a path.
+    const bool follows = entry.dataType == QLatin1String("equipment_picker")
+            || (table && entry.dataType == QLatin1String("pointer_field"));
+    if (!entry.key || !follows)
         return text;
     const Value list = display.value(entry.equipmentKey);
     if (!list.isList())
-        return text;
-    const bool follows = entry.dataType == QLatin1String("equipment_picker")
-            || (table && entry.dataType == QLatin1String("pointer_field"));
-    if (!follows)
         return text;
     QStringList names;
     for (const Value &name : list.toList())
