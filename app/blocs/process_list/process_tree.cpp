@@ -188,6 +188,7 @@ QList<Arranged> arrange(const QList<Process> &processes)
     QList<Arranged> out;
     out.reserve(expanded.size());
     QSet<QString> usedChildKeys;
+    usedChildKeys.reserve(expanded.size());
     for (const Expanded &e : expanded) {
         if (!e.parent) {
             out.append({e.source, 0, QString::number(e.id), processes[e.source].parentKey, true,
@@ -245,6 +246,7 @@ QList<Placed> placeTree(const QList<Process> &processes, const QList<Arranged> &
 {
     // Roots are not grouped: a root copy may still carry the parent key of an earlier tree.
     QHash<QString, QList<const Arranged *>> groups;
+    groups.reserve(arranged.size());
     for (const Arranged &a : arranged)
         if (!a.root)
             groups[a.parentKey.value_or(QString())].append(&a);
