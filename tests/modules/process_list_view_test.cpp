@@ -1001,6 +1001,14 @@ TEST(ProcessColumns, TheWidestTextIsMeasuredAgainOnlyInAnotherFontOrAfterTheRows
     widest.forget();
     EXPECT_EQ(widest.widest(bold, 3, text, measure), 4) << "the narrower rows that replaced them";
     EXPECT_EQ(calls, 3);
+
+    calls = 0;
+    WidestText bounded;
+    EXPECT_EQ(bounded.widest(font, 4, text, measure, 4), 4);
+    EXPECT_EQ(calls, 2) << "the rows past the width the caller stops at are not measured";
+    EXPECT_EQ(bounded.widest(font, 4, text, measure, 4), 4);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(bounded.widest(font, 4, text, measure, 10), 6) << "a higher bound measures them";
 }
 
 TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)

@@ -420,7 +420,8 @@ void ProcessView::rebuild()
     auto *cards = portrait ? dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate()) : nullptr;
     if (cards) {
         const qreal widest = widestLastText(m_cardWidest,
-                                            cellFont(font(), processListLook().cardFontSize, true));
+                                            cellFont(font(), processListLook().cardFontSize, true),
+                                            cardLastTextBound(m_model->columns()));
         cards->setLastWidth(cardLastColumnWidth(m_model->columns(), m_model->rowCount(), widest));
     }
     m_stack->setCurrentWidget(portrait ? static_cast<QWidget *>(m_cards) : m_table);
@@ -479,14 +480,14 @@ void ProcessView::applyWidths()
         m_table->horizontalHeader()->resizeSection(int(i), int(widths[i]));
 }
 
-qreal ProcessView::widestLastText(WidestText &widest, const QFont &font)
+qreal ProcessView::widestLastText(WidestText &widest, const QFont &font, qreal bound)
 {
     const int last = int(m_model->columns().size()) - 1;
     if (last < 0)
         return 0;
     return widest.widest(
             font, m_model->rowCount(),
-            [this, last](int row) { return m_model->shownText(row, last); }, m_measure);
+            [this, last](int row) { return m_model->shownText(row, last); }, m_measure, bound);
 }
 
 void ProcessView::resizeEvent(QResizeEvent *event)
