@@ -64,8 +64,8 @@ private:
         bool made = false;
     };
     void rebuildRows();
-    // The shown rows `processes` holds at a new version or with another process (nullopt), or
-    // else those it holds changed in other fields.
+    // The shown rows that `processes` changes without a new version; nullopt when one of them
+    // holds another process, another place in the tree or a new version.
     std::optional<QList<int>> changedRows(const ProcessRows &processes) const;
     const Row &rowAt(qsizetype row) const;
     QString cellOf(const Process &process, qsizetype column, const ProcessDisplay &display) const;
