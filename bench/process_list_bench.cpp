@@ -303,6 +303,9 @@ void firstScreen(benchmark::State &state, bool table)
         }
         state.PauseTiming();
         view.reset();
+        // Closing is not timed, on either side: the holder lets the board's processes go too,
+        // or the next figure would free them.
+        s.publish({}, 0);
         state.ResumeTiming();
     }
 }

@@ -247,6 +247,7 @@ TEST_F(ProcessListViewTest, APageAtTheEndOfALongBoardMeasuresOnlyItsOwnRows)
     EXPECT_EQ(view->cardCell(0, 0).width(), 30 + 12);
 
     QScrollBar *bar = view->cards()->verticalScrollBar();
+    const Process *first = &view->model().processAt(0);
     for (int shown = 100; shown <= 200; shown += 50) {
         measured.clear();
         bar->setValue(bar->maximum());
@@ -254,6 +255,7 @@ TEST_F(ProcessListViewTest, APageAtTheEndOfALongBoardMeasuresOnlyItsOwnRows)
         ASSERT_EQ(view->model().rowCount(), shown);
         EXPECT_EQ(measured.size(), 50) << "the " << shown - 50 << " rows shown are not measured";
         EXPECT_EQ(measured.value(0), QStringLiteral("P-%1").arg(shown - 49));
+        EXPECT_EQ(&view->model().processAt(0), first) << "the rows shown are not copied";
     }
     measured.clear();
     view->resize(400, 800);
@@ -784,7 +786,10 @@ TEST(ProcessCells, EmptyDisplayValuesAreMappedFromTheValuesAndSentOnesAreShownAs
     const auto shown = [&p](qint64 element) {
         Metric column;
         column.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"id", Value(element)}})}};
-        return cellText(column, p, processDisplayValues(p), QStringLiteral("fr"));
+        const QString text = cellText(column, p, processDisplayValues(p), QStringLiteral("fr"));
+        EXPECT_EQ(cellText(column, p, ProcessDisplay(p), QStringLiteral("fr")), text)
+                << "the board reads the same value without the map";
+        return text;
     };
     EXPECT_EQ(shown(21), QStringLiteral("Atelier 3"));
     EXPECT_EQ(shown(22), QStringLiteral("11/12/26"));
@@ -792,6 +797,30 @@ TEST(ProcessCells, EmptyDisplayValuesAreMappedFromTheValuesAndSentOnesAreShownAs
     p.rawDataDetail = ValueMap{{"21", Value("Atelier C")}};
     EXPECT_EQ(shown(21), QStringLiteral("Atelier C"));
     EXPECT_EQ(shown(22), QString());
+}
+
+TEST(ProcessCells, TheDisplayValuesReadOneAtATimeAreThoseOfTheMap)
+{
+    Process sent;
+    sent.number = QStringLiteral("P-1");
+    sent.workflow.libelle = QStringLiteral("Permis");
+    sent.status = QStringLiteral("Ouvert");
+    sent.updatedAt = QStringLiteral("2026-03-14T09:26:00Z");
+    sent.lastValidateAt = QStringLiteral("2026-03-15T10:00:00Z");
+    sent.updatedBy = QStringLiteral("Marie");
+    sent.rawDataDetail = ValueMap{{"21", Value("Atelier C")},
+                                  {"21-language", Value(ValueMap{{"ar", Value("ورشة")}})},
+                                  {"processNumber", Value("sent over a fixed entry")}};
+    Process mapped = sent;
+    mapped.rawDataDetail = ValueMap{};
+    mapped.rawData = ValueMap{{"21", Value("Atelier 3")}};
+    for (const Process &p : {sent, mapped}) {
+        const ValueMap map = processDisplayValues(p);
+        const ProcessDisplay display(p);
+        for (const auto &[key, value] : map)
+            EXPECT_EQ(display.value(key.toText()), value) << key.toText().toStdString();
+        EXPECT_TRUE(display.value(QStringLiteral("22")).isNull());
+    }
 }
 
 TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)
@@ -884,6 +913,66 @@ TEST(ProcessListRows, AFurtherPageIsAppendedOnlyWhenTheRowsShownAreTheSameProces
     }
 }
 
+TEST(ProcessListRows, ARowChangedWithoutANewVersionInTheUpdateThatAddsAPageShowsItsNewText)
+{
+    Metric m;
+    m.defaultColumn = QStringLiteral("processNumber");
+    m.workflowMetric = ValueMap{{"workflow_7", Value(ValueMap{{"ext", Value("processNumber")}})}};
+    QList<Process> list;
+    for (int i = 0; i < 4; ++i) {
+        Process p;
+        p.id = i + 1;
+        p.version = 1;
+        p.workflow.id = 7;
+        p.number = QStringLiteral("N-%1").arg(i + 1);
+        list.append(p);
+    }
+    Process renamed = list[1];
+    renamed.number = QStringLiteral("N-7");
+    struct Case
+    {
+        const char *what;
+        std::function<ProcessRows(const ProcessRows &shown)> next;
+    };
+    const Case cases[] = {
+            {"the shown rows' piece changed, a page appended after it",
+             [&](const ProcessRows &shown) {
+                 ProcessRows next = shown;
+                 next.replace(renamed);
+                 next.append(list.mid(2));
+                 return next;
+             }},
+            {"a list of its own",
+             [&](const ProcessRows &) {
+                 QList<Process> next = list;
+                 next[1] = renamed;
+                 return ProcessRows(next);
+             }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessListModel model;
+        model.setColumns({m});
+        const ProcessRows shown(list.first(2));
+        model.setProcesses(shown, QStringLiteral("fr"));
+        ASSERT_EQ(model.index(1, 0).data().toString(), QStringLiteral("N-2")) << "painted once";
+        int resets = 0;
+        QList<int> changed;
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [&changed](const QModelIndex &from, const QModelIndex &to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 changed.append(row);
+                         });
+        model.setProcesses(c.next(shown), QStringLiteral("fr"));
+        EXPECT_EQ(resets, 0) << "the page is appended";
+        ASSERT_EQ(model.rowCount(), 4);
+        EXPECT_EQ(changed, QList<int>{1});
+        EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("N-7"));
+        EXPECT_EQ(model.index(3, 0).data().toString(), QStringLiteral("N-4"));
+    }
+}
+
 TEST(ProcessColumns, TheWidestTextIsMeasuredAgainOnlyInAnotherFontOrAfterTheRowsWereReplaced)
 {
     const QStringList texts{"a", "bbbb", "cc", "dddddd"};
@@ -912,6 +1001,14 @@ TEST(ProcessColumns, TheWidestTextIsMeasuredAgainOnlyInAnotherFontOrAfterTheRows
     widest.forget();
     EXPECT_EQ(widest.widest(bold, 3, text, measure), 4) << "the narrower rows that replaced them";
     EXPECT_EQ(calls, 3);
+
+    calls = 0;
+    WidestText bounded;
+    EXPECT_EQ(bounded.widest(font, 4, text, measure, 4), 4);
+    EXPECT_EQ(calls, 2) << "the rows past the width the caller stops at are not measured";
+    EXPECT_EQ(bounded.widest(font, 4, text, measure, 4), 4);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(bounded.widest(font, 4, text, measure, 10), 6) << "a higher bound measures them";
 }
 
 TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)

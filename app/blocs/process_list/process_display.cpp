@@ -6,6 +6,7 @@
 #include "services/process/mapping/process_mapping_service.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarvik {
 
@@ -24,6 +25,58 @@ QString typeOf(const Metric &column)
     return column.dataType.value_or(QString());
 }
 
+// The ten entries written over the details, in the map's order.
+constexpr std::array<QLatin1StringView, 10> kFixedEntries{QLatin1StringView("processNumber"),
+                                                          QLatin1StringView("nomWorkflow"),
+                                                          QLatin1StringView("etat"),
+                                                          QLatin1StringView("lastModifyBy"),
+                                                          QLatin1StringView("lastTimeModifyAt"),
+                                                          QLatin1StringView("lastDateModifyAt"),
+                                                          QLatin1StringView("lastValidateBy"),
+                                                          QLatin1StringView("lastValidateAt"),
+                                                          QLatin1StringView("createdBy"),
+                                                          QLatin1StringView("icone")};
+
+QString fixedEntry(const Process &process, qsizetype which)
+{
+    switch (which) {
+    case 0:
+        return process.number;
+    case 1:
+        return process.workflow.libelle;
+    case 2:
+        return process.processStatus ? process.processStatus->libelle
+                                     : process.status.value_or(QString());
+    case 3:
+        return process.updatedBy.value_or(QString());
+    case 4:
+        return formatted(process.updatedAt, "HH:mm");
+    case 5:
+        return formatted(process.updatedAt, "dd/MM/yy");
+    case 6:
+        return process.lastValidateBy.value_or(QString());
+    case 7:
+        return formatted(process.lastValidateAt, "dd/MM/yy HH:mm");
+    case 8: {
+        QString createdBy = process.preparateur.value_or(QString());
+        if (createdBy.isEmpty() && process.userCreated)
+            createdBy = (process.userCreated->nom + QLatin1Char(' ') + process.userCreated->prenom)
+                                .trimmed();
+        return createdBy;
+    }
+    default:
+        return process.workflow.icon.value_or(QString());
+    }
+}
+
+qsizetype fixedEntryOf(const QString &key)
+{
+    for (qsizetype i = 0; i < qsizetype(kFixedEntries.size()); ++i)
+        if (key == kFixedEntries[size_t(i)])
+            return i;
+    return -1;
+}
+
 } // namespace
 
 ValueMap processDisplayValues(const Process &process)
@@ -32,23 +85,22 @@ ValueMap processDisplayValues(const Process &process)
     // mapped here from the values, as the form maps them.
     ValueMap out = process.rawDataDetail.isEmpty() ? ProcessMappingService::mappingDetails(process)
                                                    : process.rawDataDetail;
-    out.insert("processNumber", process.number);
-    out.insert("nomWorkflow", process.workflow.libelle);
-    out.insert("etat",
-               process.processStatus ? process.processStatus->libelle
-                                     : process.status.value_or(QString()));
-    out.insert("lastModifyBy", process.updatedBy.value_or(QString()));
-    out.insert("lastTimeModifyAt", formatted(process.updatedAt, "HH:mm"));
-    out.insert("lastDateModifyAt", formatted(process.updatedAt, "dd/MM/yy"));
-    out.insert("lastValidateBy", process.lastValidateBy.value_or(QString()));
-    out.insert("lastValidateAt", formatted(process.lastValidateAt, "dd/MM/yy HH:mm"));
-    QString createdBy = process.preparateur.value_or(QString());
-    if (createdBy.isEmpty() && process.userCreated)
-        createdBy = (process.userCreated->nom + QLatin1Char(' ') + process.userCreated->prenom)
-                            .trimmed();
-    out.insert("createdBy", createdBy);
-    out.insert("icone", process.workflow.icon.value_or(QString()));
+    for (qsizetype i = 0; i < qsizetype(kFixedEntries.size()); ++i)
+        out.insert(MapKey(kFixedEntries[size_t(i)]), fixedEntry(process, i));
     return out;
+}
+
+Value ProcessDisplay::value(const QString &key) const
+{
+    if (m_values)
+        return m_values->value(MapKey(key));
+    if (const qsizetype fixed = fixedEntryOf(key); fixed >= 0)
+        return fixedEntry(*m_process, fixed);
+    if (!m_process->rawDataDetail.isEmpty())
+        return m_process->rawDataDetail.value(MapKey(key));
+    if (!m_mapped)
+        m_mapped = ProcessMappingService::mappingDetails(*m_process);
+    return m_mapped->value(MapKey(key));
 }
 
 QList<Metric> boardColumns(const std::optional<Page> &page, bool phone)
@@ -76,12 +128,19 @@ qint64 boardScreenPercent(const std::optional<Page> &page, bool phone)
     return value.value_or(100);
 }
 
-std::optional<QString> columnKey(const Metric &column, const Process &process)
+namespace {
+
+const Value &workflowEntry(const Metric &column, qint64 workflowId)
 {
+    static const Value none;
     if (!column.workflowMetric)
-        return std::nullopt;
-    const Value &entry = column.workflowMetric->value(
-            MapKey(QStringLiteral("workflow_") + QString::number(process.workflow.id)));
+        return none;
+    return column.workflowMetric->value(
+            MapKey(QStringLiteral("workflow_") + QString::number(workflowId)));
+}
+
+std::optional<QString> keyOfEntry(const Value &entry)
+{
     // A board may name the element directly instead of an entry with "id" or "ext".
     if (entry.isInt() || entry.isText())
         return entry.textForm();
@@ -96,24 +155,50 @@ std::optional<QString> columnKey(const Metric &column, const Process &process)
     return std::nullopt;
 }
 
-QString cellText(const Metric &column, const Process &process, const ValueMap &display,
+} // namespace
+
+std::optional<QString> columnKey(const Metric &column, const Process &process)
+{
+    return keyOfEntry(workflowEntry(column, process.workflow.id));
+}
+
+ColumnEntry ColumnEntry::of(const Metric &column, qint64 workflowId)
+{
+    const Value &entry = workflowEntry(column, workflowId);
+    ColumnEntry out;
+    out.key = keyOfEntry(entry);
+    if (!out.key)
+        return out;
+    out.languageKey = *out.key + QStringLiteral("-language");
+    out.equipmentKey = *out.key + QStringLiteral("-equipement");
+    if (entry.isMap() && entry["data_type"].isText())
+        out.dataType = entry["data_type"].toText();
+    return out;
+}
+
+QString cellText(const Metric &column, const Process &process, const ProcessDisplay &display,
                  const QString &language)
 {
-    const std::optional<QString> key = columnKey(column, process);
-    if (!key)
+    return cellText(column, ColumnEntry::of(column, process.workflow.id), process, display,
+                    language);
+}
+
+QString cellText(const Metric &column, const ColumnEntry &entry, const Process &process,
+                 const ProcessDisplay &display, const QString &language)
+{
+    if (!entry.key)
         return QString();
-    const Value &value = display.value(MapKey(*key));
-    QString text = value.isText()
-            ? getName(value.toText(), display.value(MapKey(*key + QStringLiteral("-language"))),
-                      language)
-            : QString();
+    const Value value = display.value(*entry.key);
+    if (!value.isText())
+        return QString();
     if (column.defaultColumn == QLatin1String("etat")) {
         // The status is translated with the translations of the server's status map.
         const Value names = process.lastStatus ? process.lastStatus->value("language") : Value();
-        text = value.isText() ? getName(value.toText(), names, language) : QString();
-    } else if (typeOf(column) == QLatin1String("validate_at") && !text.isEmpty()) {
-        text = formatted(text, "dd/MM/yy HH:mm");
+        return getName(value.toText(), names, language);
     }
+    QString text = getName(value.toText(), display.value(entry.languageKey), language);
+    if (typeOf(column) == QLatin1String("validate_at") && !text.isEmpty())
+        text = formatted(text, "dd/MM/yy HH:mm");
     return text;
 }
 
@@ -126,21 +211,22 @@ QString foreignRowText(const Process &process)
 }
 
 QString withEquipmentPath(const QString &text, const Metric &column, const Process &process,
-                          const ValueMap &display, const EquipmentPathCut &cut, bool table)
+                          const ProcessDisplay &display, const EquipmentPathCut &cut, bool table)
 {
-    const std::optional<QString> key = columnKey(column, process);
-    if (!key || !column.workflowMetric)
+    return withEquipmentPath(text, ColumnEntry::of(column, process.workflow.id), display, cut,
+                             table);
+}
+
+QString withEquipmentPath(const QString &text, const ColumnEntry &entry,
+                          const ProcessDisplay &display, const EquipmentPathCut &cut, bool table)
+{
+    // The type first: most columns follow no equipment, and need not look for a path.
+    const bool follows = entry.dataType == QLatin1String("equipment_picker")
+            || (table && entry.dataType == QLatin1String("pointer_field"));
+    if (!entry.key || !follows)
         return text;
-    const Value &list = display.value(MapKey(*key + QStringLiteral("-equipement")));
+    const Value list = display.value(entry.equipmentKey);
     if (!list.isList())
-        return text;
-    const Value &entry = column.workflowMetric->value(
-            MapKey(QStringLiteral("workflow_") + QString::number(process.workflow.id)));
-    const QString type = entry.isMap() && entry["data_type"].isText() ? entry["data_type"].toText()
-                                                                      : QString();
-    const bool follows = type == QLatin1String("equipment_picker")
-            || (table && type == QLatin1String("pointer_field"));
-    if (!follows)
         return text;
     QStringList names;
     for (const Value &name : list.toList())

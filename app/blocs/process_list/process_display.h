@@ -20,6 +20,25 @@ namespace tarvik {
 // "createdBy", "icone") written over it.
 ValueMap processDisplayValues(const Process &process);
 
+// The same values read one at a time, without making the map: a board measures one column of
+// thousands of rows, and a map per row cost more than its texts.
+class ProcessDisplay
+{
+public:
+    explicit ProcessDisplay(const Process &process) : m_process(&process) { }
+    // Over a map made already by processDisplayValues.
+    ProcessDisplay(const ValueMap &values) : m_values(&values) { }
+
+    // The value of `key`, or a null Value.
+    Value value(const QString &key) const;
+
+private:
+    const Process *m_process = nullptr;
+    const ValueMap *m_values = nullptr;
+    // The details mapped from "rawData", made at the first look when "rawDataDetail" is empty.
+    mutable std::optional<ValueMap> m_mapped;
+};
+
 // The board's columns for the device: `mobile` ones on a phone, `tablet` ones elsewhere, by
 // `idx` (a column without one last, in the board's order).
 QList<Metric> boardColumns(const std::optional<Page> &page, bool phone);
@@ -30,11 +49,26 @@ qint64 boardScreenPercent(const std::optional<Page> &page, bool phone);
 // The key of the column's entry for the process's workflow: its "id", else its "ext".
 std::optional<QString> columnKey(const Metric &column, const Process &process);
 
+// What a column reads of the processes of one workflow: the key of its entry (columnKey), the
+// keys of that entry's translations and equipment path, and the entry's "data_type". A board
+// works them out once per workflow, not once per cell.
+struct ColumnEntry
+{
+    std::optional<QString> key;
+    QString languageKey;
+    QString equipmentKey;
+    QString dataType;
+
+    static ColumnEntry of(const Metric &column, qint64 workflowId);
+};
+
 // The text a cell shows: the value translated, the status label for "etat" translated with the
 // "language" map of the process's status map (`lastStatus`), "validate_at" reformatted. Empty for
 // a value that is not a text.
-QString cellText(const Metric &column, const Process &process, const ValueMap &display,
+QString cellText(const Metric &column, const Process &process, const ProcessDisplay &display,
                  const QString &language);
+QString cellText(const Metric &column, const ColumnEntry &entry, const Process &process,
+                 const ProcessDisplay &display, const QString &language);
 
 // What a row shows of a process whose workflow fills none of the board's columns: its number
 // and its workflow's name.
@@ -52,7 +86,9 @@ struct EquipmentPathCut
 // columns only, and an empty list stands for the text itself; the table also follows
 // "pointer_field" columns, and only a list that is not empty.
 QString withEquipmentPath(const QString &text, const Metric &column, const Process &process,
-                          const ValueMap &display, const EquipmentPathCut &cut, bool table);
+                          const ProcessDisplay &display, const EquipmentPathCut &cut, bool table);
+QString withEquipmentPath(const QString &text, const ColumnEntry &entry,
+                          const ProcessDisplay &display, const EquipmentPathCut &cut, bool table);
 
 // The names of a process's PDF files, from the last segment of each entry's "path" ("PDF"
 // without one), and the paths themselves (empty when absent), in the list's order.

@@ -241,11 +241,7 @@ void ProcessListPager::onState()
     if ((s.status == StatusEnum::created || s.status == StatusEnum::updated
          || s.status == StatusEnum::refreshed)
         && s.process && opensFromList(*s.process)) {
-        auto it = std::find_if(m_shown.begin(), m_shown.end(),
-                               [&](const Process &p) { return p.id == s.process->id; });
-        if (it != m_shown.end())
-            *it = *s.process;
-        else
+        if (!m_shown.replace(*s.process))
             m_shown.prepend(*s.process);
         changed = true;
         if (s.status == StatusEnum::created)
@@ -256,7 +252,7 @@ void ProcessListPager::onState()
         changed = true;
     }
     if (s.status == StatusEnum::updated || s.status == StatusEnum::refreshed) {
-        m_shown = mergeProcesses(m_processes.pages(), m_shown, s.data, s.pageId);
+        m_shown = mergeProcesses(m_processes.pages(), m_shown.toList(), s.data, s.pageId);
         changed = true;
     }
     // A load from the start that this list did not ask for (a duplication reloads the page)
@@ -285,29 +281,21 @@ void ProcessListPager::onState()
         Q_EMIT itemsChanged();
 }
 
-QList<Process> ProcessListPager::items() const
+ProcessRows ProcessListPager::items() const
 {
     const std::optional<qint64> pageId = m_arguments.pageId;
     const PermissionMap &permissions = getPermission(m_permissions);
-    // Asked once per workflow; and while every process may be seen, the shown list itself is
-    // handed out: a process is several kilobytes, and a board holds thousands.
+    // Asked once per workflow; the pieces of processes that may all be seen are handed out as
+    // they are: a process is several kilobytes, and a board holds thousands.
     QHash<qint64, bool> allowed;
-    const auto mayShow = [&](const Process &p) {
+    return m_shown.filtered([&](const Process &p) {
         const auto it = allowed.constFind(p.workflow.id);
         if (it != allowed.constEnd())
             return *it;
         const QString key = encodePermissionKey(pageId, QStringLiteral("page-")) + QLatin1Char('-')
                 + QString::number(p.workflow.id);
         return *allowed.insert(p.workflow.id, hasPermission(permissions, key));
-    };
-    if (std::all_of(m_shown.begin(), m_shown.end(), mayShow))
-        return m_shown;
-    QList<Process> out;
-    out.reserve(m_shown.size());
-    for (const Process &p : m_shown)
-        if (mayShow(p))
-            out.append(p);
-    return out;
+    });
 }
 
 } // namespace tarvik

@@ -6,6 +6,7 @@
 // a right to on the page. It holds no widget, so the screen's paging is tested without one.
 
 #include "blocs/process_list/process_bloc.h"
+#include "blocs/process_list/process_rows.h"
 #include "models/process/tableau.h"
 #include "platform/subscription.h"
 #include "repositories/tableau_repository.h"
@@ -69,8 +70,9 @@ public:
     void setPhone(bool phone) { m_phone = phone; }
     void setLanguage(const QString &code) { m_language = code; }
 
-    // The shown processes the user has a right to see on the page.
-    QList<Process> items() const;
+    // The shown processes the user has a right to see on the page. The pieces it shares with
+    // the list handed out before hold the same processes.
+    ProcessRows items() const;
     bool isLastPage() const { return m_lastPage; }
     bool isLoadingPage() const { return m_loadingPage; }
     // A board is being fetched before a page request goes to the holder.
@@ -104,7 +106,7 @@ private:
     std::optional<QString> m_pendingSearch;
     std::optional<ValueList> m_pendingFilters;
     QTimer m_debounce;
-    QList<Process> m_shown;
+    ProcessRows m_shown;
     qint64 m_pageKey = 0;
     bool m_lastPage = false;
     bool m_loadingPage = false;

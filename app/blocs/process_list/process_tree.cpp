@@ -188,6 +188,8 @@ QList<Arranged> arrange(const QList<Process> &processes)
     QList<Arranged> out;
     out.reserve(expanded.size());
     QSet<QString> usedChildKeys;
+    usedChildKeys.reserve(std::count_if(expanded.cbegin(), expanded.cend(),
+                                        [](const Expanded &e) { return e.parent.has_value(); }));
     for (const Expanded &e : expanded) {
         if (!e.parent) {
             out.append({e.source, 0, QString::number(e.id), processes[e.source].parentKey, true,
@@ -245,6 +247,8 @@ QList<Placed> placeTree(const QList<Process> &processes, const QList<Arranged> &
 {
     // Roots are not grouped: a root copy may still carry the parent key of an earlier tree.
     QHash<QString, QList<const Arranged *>> groups;
+    groups.reserve(std::count_if(arranged.cbegin(), arranged.cend(),
+                                 [](const Arranged &a) { return !a.root; }));
     for (const Arranged &a : arranged)
         if (!a.root)
             groups[a.parentKey.value_or(QString())].append(&a);

@@ -46,24 +46,49 @@ qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal 
     return std::min<qreal>(widestText + 12, last.taille.value_or(10) * 10);
 }
 
-qreal WidestText::widest(const QFont &font, int count, const std::function<QString(int)> &text,
-                         const Measure &measure)
+qreal cardLastTextBound(const QList<Metric> &columns)
 {
-    if (!m_metrics || font != m_font || count < m_measured) {
+    if (columns.isEmpty() || isIconColumn(columns.last()) || isPdfColumn(columns.last()))
+        return 0;
+    return columns.last().taille.value_or(10) * 10 - 12;
+}
+
+qreal WidestText::widest(const QFont &font, int count, const std::function<QString(int)> &text,
+                         const Measure &measure, qreal bound)
+{
+    if (!m_metrics || font != m_font || count < m_measured
+        || (bound > m_bound && m_widest >= m_bound)) {
         forget();
         m_font = font;
         m_metrics.emplace(font);
     }
-    for (; m_measured < count; ++m_measured)
-        m_widest = std::max(m_widest, measure(*m_metrics, text(m_measured)));
+    m_bound = bound;
+    if (m_widest >= bound) {
+        m_measured = std::max(m_measured, count);
+        return m_widest;
+    }
+    constexpr qsizetype kSeenBound = 1024;
+    for (; m_measured < count && m_widest < bound; ++m_measured) {
+        const QString shown = text(m_measured);
+        if (shown.isEmpty() || m_seen.contains(shown))
+            continue;
+        if (m_seen.size() < kSeenBound)
+            m_seen.insert(shown);
+        m_widest = std::max(m_widest, measure(*m_metrics, shown));
+    }
+    // Rows past the bound could not widen what the caller shows.
+    if (m_widest >= bound)
+        m_measured = std::max(m_measured, count);
     return m_widest;
 }
 
 void WidestText::forget()
 {
     m_metrics.reset();
+    m_seen.clear();
     m_measured = 0;
     m_widest = 0;
+    m_bound = std::numeric_limits<qreal>::infinity();
 }
 
 } // namespace tarvik

@@ -8,9 +8,11 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace tarvik {
@@ -24,26 +26,35 @@ QList<qreal> tableColumnWidths(const QList<Metric> &columns, qreal available, qr
 // The cards' last cell: 0 without columns or processes; an icon or PDF column max(taille, 28);
 // a text column min(widest + 12, taille × 10).
 qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal widestText);
+// The widest text past which that cell grows no more (0 for an icon or PDF column).
+qreal cardLastTextBound(const QList<Metric> &columns);
 
 // The widest of one column's texts over a list that only grows at its end. Each row is measured
-// once: a further page costs its own rows, however long the list already is. All rows are
-// measured again after `forget` (the rows were replaced: another list, language or column set)
-// or in another font.
+// once, and a text met before not again (a column of states or dates repeats a few texts): a
+// further page costs its own rows, however long the list already is. All rows are measured again
+// after `forget` (the rows were replaced: another list, language or column set) or in another
+// font.
 class WidestText
 {
 public:
     using Measure = std::function<qreal(const QFontMetricsF &, const QString &)>;
 
-    // The widest text of rows 0 to `count` - 1, `text(row)` giving a row's text.
+    // The widest text of rows 0 to `count` - 1, `text(row)` giving a row's text. Once it
+    // reaches `bound`, where the caller's width stops growing, the further rows are not
+    // measured.
     qreal widest(const QFont &font, int count, const std::function<QString(int)> &text,
-                 const Measure &measure);
+                 const Measure &measure, qreal bound = std::numeric_limits<qreal>::infinity());
     void forget();
 
 private:
     std::optional<QFontMetricsF> m_metrics;
+    // The texts measured, up to a bound: a column of texts that never repeat gains nothing.
+    QSet<QString> m_seen;
     QFont m_font;
     int m_measured = 0;
     qreal m_widest = 0;
+    // The bound the rows were skipped under: a higher one measures them again.
+    qreal m_bound = std::numeric_limits<qreal>::infinity();
 };
 
 } // namespace tarvik

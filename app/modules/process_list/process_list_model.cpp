@@ -16,6 +16,11 @@ void ProcessListModel::setColumns(const QList<Metric> &columns)
         return;
     beginResetModel();
     m_columns = columns;
+    m_entries.clear();
+    m_foreignColumn = -1;
+    for (qsizetype c = 0; c < m_columns.size() && m_foreignColumn < 0; ++c)
+        if (!isIconColumn(m_columns.at(c)) && !isPdfColumn(m_columns.at(c)))
+            m_foreignColumn = c;
     rebuildRows();
     endResetModel();
 }
@@ -32,28 +37,32 @@ void ProcessListModel::setPresentation(bool table, const EquipmentPathCut &cut)
     endResetModel();
 }
 
-void ProcessListModel::setProcesses(const QList<Process> &processes, const QString &language)
+void ProcessListModel::setProcesses(const ProcessRows &processes, const QString &language)
 {
+    const qsizetype shown = m_processes.size();
     // The same list again (a resize, a state that changed something else) keeps the rows, and
     // the view its scroll position and selection.
-    if (language == m_language && processes.isSharedWith(m_processes)
-        && processes.size() == m_processes.size())
+    if (language == m_language && processes.size() == shown
+        && processes.pieces().size() == m_processes.pieces().size()
+        && std::equal(
+                processes.pieces().cbegin(), processes.pieces().cend(),
+                m_processes.pieces().cbegin(),
+                [](const QList<Process> &a, const QList<Process> &b) { return a.isSharedWith(b); }))
         return;
-    // A further page only adds rows: the view keeps its scroll position. The rows shown are
-    // told apart by id, place in the tree and server version, not field by field: a page at
-    // the end of a long board costs what the first one did.
-    const qsizetype shown = m_processes.size();
-    bool appended = language == m_language && processes.size() > shown;
-    for (qsizetype i = 0; appended && i < shown; ++i) {
-        const Process &now = processes[i];
-        const Process &before = m_processes.at(i);
-        appended = now.id == before.id && now.version == before.version && now.key == before.key;
-    }
-    if (appended) {
+    // A further page only adds rows: the view keeps its scroll position, and a page at the end
+    // of a long board costs what the first one did.
+    const std::optional<QList<int>> changed = language == m_language && processes.size() > shown
+            ? changedRows(processes)
+            : std::nullopt;
+    if (changed) {
         beginInsertRows({}, int(shown), int(processes.size()) - 1);
         m_processes = processes;
         m_rows.resize(size_t(m_processes.size()));
         endInsertRows();
+        for (const int row : *changed) {
+            m_rows[size_t(row)] = Row();
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
         return;
     }
     beginResetModel();
@@ -63,10 +72,75 @@ void ProcessListModel::setProcesses(const QList<Process> &processes, const QStri
     endResetModel();
 }
 
+std::optional<QList<int>> ProcessListModel::changedRows(const ProcessRows &processes) const
+{
+    // The pieces both share hold the same processes; the rows after them are told apart by id,
+    // place in the tree and version, and compared in full when those are the same.
+    qsizetype from = 0;
+    const QList<QList<Process>> &before = m_processes.pieces();
+    const QList<QList<Process>> &now = processes.pieces();
+    for (qsizetype k = 0; k < before.size() && k < now.size() && now[k].isSharedWith(before[k]);
+         ++k)
+        from += before[k].size();
+    QList<int> changed;
+    for (qsizetype row = from; row < m_processes.size(); ++row) {
+        const Process &was = m_processes.at(row);
+        const Process &is = processes.at(row);
+        if (is.id != was.id || is.version != was.version || is.key != was.key)
+            return std::nullopt;
+        if (!(is == was))
+            changed.append(int(row));
+    }
+    return changed;
+}
+
 void ProcessListModel::rebuildRows()
 {
     m_rows.clear();
     m_rows.resize(size_t(m_processes.size()));
+}
+
+const QList<ColumnEntry> &ProcessListModel::entriesOf(qint64 workflowId) const
+{
+    auto it = m_entries.constFind(workflowId);
+    if (it != m_entries.constEnd())
+        return *it;
+    QList<ColumnEntry> entries;
+    entries.reserve(m_columns.size());
+    for (const Metric &column : m_columns)
+        entries.append(ColumnEntry::of(column, workflowId));
+    return *m_entries.insert(workflowId, std::move(entries));
+}
+
+QString ProcessListModel::cellOf(const Process &p, qsizetype column,
+                                 const ProcessDisplay &display) const
+{
+    const Metric &metric = m_columns.at(column);
+    if (isPdfColumn(metric))
+        // The glyph stands in for the files: none, no button.
+        return p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf") : QString();
+    const QList<ColumnEntry> &entries = entriesOf(p.workflow.id);
+    // A child of a workflow the board does not show has no entry in any column: its number and
+    // workflow name say what it is, instead of a blank row.
+    if (column == m_foreignColumn
+        && std::none_of(entries.cbegin(), entries.cend(),
+                        [](const ColumnEntry &e) { return e.key.has_value(); }))
+        return foreignRowText(p);
+    const ColumnEntry &entry = entries.at(column);
+    return withEquipmentPath(cellText(metric, entry, p, display, m_language), entry, display, m_cut,
+                             m_table);
+}
+
+QString ProcessListModel::shownText(int row, int column) const
+{
+    if (row < 0 || row >= qsizetype(m_rows.size()) || column < 0 || column >= m_columns.size()
+        || isIconColumn(m_columns.at(column)) || isPdfColumn(m_columns.at(column)))
+        return {};
+    const Row &made = m_rows[size_t(row)];
+    if (made.made)
+        return made.texts.at(column);
+    const Process &p = m_processes.at(row);
+    return cellOf(p, column, ProcessDisplay(p));
 }
 
 const ProcessListModel::Row &ProcessListModel::rowAt(qsizetype index) const
@@ -76,30 +150,10 @@ const ProcessListModel::Row &ProcessListModel::rowAt(qsizetype index) const
         return row;
     row.made = true;
     const Process &p = m_processes.at(index);
-    const ValueMap display = processDisplayValues(p);
+    const ProcessDisplay display(p);
     row.texts.reserve(m_columns.size());
-    for (const Metric &column : std::as_const(m_columns)) {
-        if (isPdfColumn(column)) {
-            // The glyph stands in for the files: none, no button.
-            row.texts.append(p.pdf && !p.pdf->isEmpty() ? QStringLiteral("icon-pdf") : QString());
-            continue;
-        }
-        row.texts.append(withEquipmentPath(cellText(column, p, display, m_language), column, p,
-                                           display, m_cut, m_table));
-    }
-    // A child of a workflow the board does not show has no entry in any column: its number and
-    // workflow name say what it is, instead of a blank row.
-    const bool foreign = !m_columns.isEmpty()
-            && std::none_of(m_columns.cbegin(), m_columns.cend(),
-                            [&p](const Metric &c) { return columnKey(c, p).has_value(); });
-    if (foreign) {
-        for (qsizetype c = 0; c < m_columns.size(); ++c) {
-            if (isIconColumn(m_columns.at(c)) || isPdfColumn(m_columns.at(c)))
-                continue;
-            row.texts[c] = foreignRowText(p);
-            break;
-        }
-    }
+    for (qsizetype c = 0; c < m_columns.size(); ++c)
+        row.texts.append(cellOf(p, c, display));
     if (p.color && !p.color->isEmpty()) {
         QString hex = *p.color;
         if (!hex.startsWith(QLatin1Char('#')))

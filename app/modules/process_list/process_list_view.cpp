@@ -250,13 +250,14 @@ ProcessView::ProcessView(ProcessViewServices services, const ProcessListArgument
     m_progress = new Progress(nullptr);
     m_stack->addWidget(m_progress);
     // The model replaces its rows on another list, language or column set; a further page only
-    // adds rows, and only those are measured.
+    // adds rows, and only those are measured. A row changed in place may have been the widest.
     const auto forgetWidths = [this] {
         m_cardWidest.forget();
         m_tableWidest.forget();
     };
     connect(m_model, &QAbstractItemModel::modelReset, this, forgetWidths);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetWidths);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, forgetWidths);
     m_cards = new QListView;
     m_cards->setObjectName(QString::fromLatin1(kProcessCardsName));
     m_cards->setProperty("kind", kProcessCardsName);
@@ -386,7 +387,7 @@ void ProcessView::rebuild()
     const std::optional<Page> page = pageId ? readPage(m_services.pages, *pageId) : std::nullopt;
     const bool phone = Responsive::isMobile(Responsive::metricsOf(*this));
     const bool portrait = height() >= width();
-    const QList<Process> items = m_pager.items();
+    const ProcessRows items = m_pager.items();
     m_model->setColumns(boardColumns(page, phone));
     EquipmentPathCut cut;
     if (m_services.settings) {
@@ -415,10 +416,12 @@ void ProcessView::rebuild()
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    // The cards' last cell is as wide as its widest text.
-    if (auto *cards = dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate())) {
+    // The cards' last cell is as wide as its widest text; the table measures its own when shown.
+    auto *cards = portrait ? dynamic_cast<ProcessCardDelegate *>(m_cards->itemDelegate()) : nullptr;
+    if (cards) {
         const qreal widest = widestLastText(m_cardWidest,
-                                            cellFont(font(), processListLook().cardFontSize, true));
+                                            cellFont(font(), processListLook().cardFontSize, true),
+                                            cardLastTextBound(m_model->columns()));
         cards->setLastWidth(cardLastColumnWidth(m_model->columns(), m_model->rowCount(), widest));
     }
     m_stack->setCurrentWidget(portrait ? static_cast<QWidget *>(m_cards) : m_table);
@@ -477,15 +480,14 @@ void ProcessView::applyWidths()
         m_table->horizontalHeader()->resizeSection(int(i), int(widths[i]));
 }
 
-qreal ProcessView::widestLastText(WidestText &widest, const QFont &font)
+qreal ProcessView::widestLastText(WidestText &widest, const QFont &font, qreal bound)
 {
     const int last = int(m_model->columns().size()) - 1;
     if (last < 0)
         return 0;
     return widest.widest(
             font, m_model->rowCount(),
-            [this, last](int row) { return m_model->index(row, last).data().toString(); },
-            m_measure);
+            [this, last](int row) { return m_model->shownText(row, last); }, m_measure, bound);
 }
 
 void ProcessView::resizeEvent(QResizeEvent *event)

@@ -130,7 +130,8 @@ private:
     void rebuild();
     void refreshCreate();
     void applyWidths();
-    qreal widestLastText(WidestText &widest, const QFont &font);
+    qreal widestLastText(WidestText &widest, const QFont &font,
+                         qreal bound = std::numeric_limits<qreal>::infinity());
     void showFilterName(qint64 board);
     QWidget *makeRetryButton();
     void scrolled(int value, int maximum);
