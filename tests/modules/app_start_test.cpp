@@ -79,7 +79,7 @@ struct Recorder
 
 TEST(AppStart, RunsItsStepsInOrderAndStopsAtTheFirstThatFails)
 {
-    const QStringList all{"platform", "config", "store", "hooks", "logger", "translations", "root"};
+    const QStringList all{"platform", "translations", "config", "store", "hooks", "logger", "root"};
     struct Case
     {
         const char *name;
@@ -97,50 +97,50 @@ TEST(AppStart, RunsItsStepsInOrderAndStopsAtTheFirstThatFails)
              StoreOpening::Opened,
              {},
              StartOutcome::Refused,
-             2,
+             3,
              "must use https"},
-            {"store restarting", {}, StoreOpening::Restarting, {}, StartOutcome::Restarting, 3, ""},
+            {"store restarting", {}, StoreOpening::Restarting, {}, StartOutcome::Restarting, 4, ""},
             {"store locked",
              {},
              StoreOpening::Locked,
              {},
              StartOutcome::Refused,
-             3,
+             4,
              "déjà ouverte"},
             {"store failed",
              {},
              StoreOpening::Failed,
              {},
              StartOutcome::Refused,
-             3,
+             4,
              "ne peuvent pas"},
             {"adapters refused",
              {},
              StoreOpening::AdaptersRefused,
              {},
              StartOutcome::Refused,
-             3,
+             4,
              "erreur interne"},
             {"store opening throws",
              {},
              StoreOpening::Opened,
              [] { throw std::runtime_error("disk gone"); },
              StartOutcome::Refused,
-             3,
+             4,
              "ne peuvent pas"},
             {"restart could not start",
              {},
              StoreOpening::Restarting,
              [] { throw ProgramRestartError("no such program"); },
              StartOutcome::Refused,
-             3,
+             4,
              "Relancez"},
             {"logger fails",
              "logger",
              StoreOpening::Opened,
              {},
              StartOutcome::Refused,
-             5,
+             6,
              "step failed"},
     };
     for (const Case &c : cases) {
@@ -155,6 +155,22 @@ TEST(AppStart, RunsItsStepsInOrderAndStopsAtTheFirstThatFails)
                 << c.name << ": " << result.userMessage.toStdString();
         EXPECT_EQ(result.reason.isEmpty(), c.outcome != StartOutcome::Refused) << c.name;
     }
+}
+
+TEST(AppStart, ARefusalReadsInTheDevicesLanguage)
+{
+    TranslationService arabic{tarvik::testing::sourcePath(u"assets"), QStringLiteral("ar")};
+    Recorder recorder;
+    StartSteps steps = recorder.steps({}, StoreOpening::Locked);
+    steps.createTranslations = [&arabic] {
+        setCurrentTranslations(&arabic);
+    };
+    const StartResult result = startApplication(steps);
+    setCurrentTranslations(nullptr);
+    EXPECT_EQ(result.outcome, StartOutcome::Refused);
+    EXPECT_EQ(result.userMessage,
+              arabic.tr(QStringLiteral("L'application est déjà ouverte dans une autre fenêtre.")));
+    EXPECT_FALSE(result.userMessage.contains(u"fenêtre"));
 }
 
 // The program's own steps, once per process as in the program.

@@ -103,6 +103,11 @@ QString textOf(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+QString cannotStart(const QString &detail)
+{
+    return uiText(u"L'application ne peut pas démarrer :") + u'\n' + detail;
+}
+
 } // namespace
 
 TranslationService *translationService()
@@ -193,16 +198,20 @@ StartSteps StartSteps::standard(const StartContext &context)
 
 StartResult startApplication(const StartSteps &steps)
 {
+    // The texts first, so that a start-up refusal reads in the device's language.
     try {
         steps.bindPlatform();
+        steps.createTranslations();
+    } catch (const std::exception &e) {
+        return refused(textOf(e), cannotStart(textOf(e)));
+    }
+    try {
         steps.initConfig();
     } catch (const EnvironmentError &e) {
-        return refused(
-                textOf(e),
-                QStringLiteral("Les réglages du serveur ne conviennent pas :\n%1").arg(textOf(e)));
-    } catch (const std::exception &e) {
         return refused(textOf(e),
-                       QStringLiteral("L'application ne peut pas démarrer :\n%1").arg(textOf(e)));
+                       uiText(u"Les réglages du serveur ne conviennent pas :") + u'\n' + textOf(e));
+    } catch (const std::exception &e) {
+        return refused(textOf(e), cannotStart(textOf(e)));
     }
 
     StoreOpening opening = StoreOpening::Failed;
@@ -213,8 +222,7 @@ StartResult startApplication(const StartSteps &steps)
         return refused(QStringLiteral("the local store was repaired, but the program could not "
                                       "be started again: %1")
                                .arg(textOf(e)),
-                       QStringLiteral("Les données locales ont été réparées. Relancez "
-                                      "l'application."));
+                       uiText(u"Les données locales ont été réparées. Relancez l'application."));
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "The local store cannot be opened:" << e.what();
     }
@@ -225,25 +233,23 @@ StartResult startApplication(const StartSteps &steps)
         return {StartOutcome::Restarting, nullptr, {}, {}};
     case StoreOpening::Locked:
         return refused(QStringLiteral("another instance of the program is running"),
-                       QStringLiteral("L'application est déjà ouverte dans une autre fenêtre."));
+                       uiText(u"L'application est déjà ouverte dans une autre fenêtre."));
     case StoreOpening::AdaptersRefused:
         return refused(QStringLiteral("a record adapter registration was refused, a fault of "
                                       "this build (see the log)"),
-                       QStringLiteral("L'application ne peut pas démarrer (erreur interne)."));
+                       uiText(u"L'application ne peut pas démarrer (erreur interne)."));
     case StoreOpening::Failed:
-        return refused(QStringLiteral("the local store cannot be opened"),
-                       QStringLiteral("Les données locales de l'application ne peuvent pas "
-                                      "être ouvertes."));
+        return refused(
+                QStringLiteral("the local store cannot be opened"),
+                uiText(u"Les données locales de l'application ne peuvent pas être ouvertes."));
     }
 
     try {
         steps.installRequestHooks();
         steps.initLogger();
-        steps.createTranslations();
         return {StartOutcome::Running, steps.runRootView(), {}, {}};
     } catch (const std::exception &e) {
-        return refused(textOf(e),
-                       QStringLiteral("L'application ne peut pas démarrer :\n%1").arg(textOf(e)));
+        return refused(textOf(e), cannotStart(textOf(e)));
     }
 }
 

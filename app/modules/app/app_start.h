@@ -62,7 +62,7 @@ struct StartResult
     QWidget *rootView = nullptr;
     // One line for the console.
     QString reason;
-    // For the user, in French.
+    // For the user, in the device's language.
     QString userMessage;
 };
 
