@@ -9,9 +9,10 @@
 //   published by the list's holder, the screen painted;
 // - a page of 50 appended to a board of 9,000 rows that is already shown, and painted.
 // No request answers (the server is unreachable, as offline): the holder publishes the pages as
-// its handler does once an answer is decoded. It prints the ratios of CPU and wall time (goal:
-// within 2x) and the heap each side holds. Run it pinned to one CPU (taskset -c 0) as the
-// README says.
+// its handler does once an answer is decoded. The last column shows one of four states, or with
+// --last-column=validated a date and time of each process's own. It prints the ratios of CPU and
+// wall time (goal: within 2x) and the heap each side holds. Run it pinned to one CPU (taskset -c 0)
+// as the README says.
 
 #include "blocs/page/page_bloc.h"
 #include "blocs/permission/permission_bloc.h"
@@ -34,6 +35,7 @@
 #include "storages/store_layout.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
@@ -61,13 +63,17 @@ constexpr int kShownRows = 9000;
 constexpr int kPage = ProcessListPager::kPageSize;
 constexpr qint64 kBoard = 12;
 constexpr qint64 kWorkflow = 4;
+// --last-column=validated: the last column holds each process's own validation date and time
+// instead of one of four states, so that no two rows share their last text.
+bool g_validatedLast = false;
 
 const QList<Metric> &columns()
 {
     static const QList<Metric> list = [] {
         QList<Metric> out;
-        const char *names[] = {"Numéro", "Objet", "Zone", "État"};
-        const char *defaults[] = {"processNumber", nullptr, nullptr, "etat"};
+        const char *names[] = {"Numéro", "Objet", "Zone", g_validatedLast ? "Validé le" : "État"};
+        const char *defaults[]
+                = {"processNumber", nullptr, nullptr, g_validatedLast ? "lastValidateAt" : "etat"};
         const char *keys[] = {nullptr, "4001", "4002", nullptr};
         for (int i = 0; i < 4; ++i) {
             Metric m;
@@ -108,6 +114,9 @@ const QList<Process> &answer()
             p.workflow.id = 4;
             p.workflow.libelle = QStringLiteral("Ronde de sécurité");
             p.status = states[i % 4];
+            p.lastValidateAt = QDateTime(QDate(2026, 1, 5), QTime(6, 0), Qt::UTC)
+                                       .addSecs(qint64(i) * 397)
+                                       .toString(Qt::ISODate);
             p.color = QStringLiteral("#1E88E5");
             p.rawDataDetail.insert("4001", subjects[i % 5] + QLatin1Char(' ') + QString::number(i));
             p.rawDataDetail.insert("4002", zones[i % 4]);
@@ -496,6 +505,9 @@ int main(int argc, char **argv)
     // Each page asked for leaves a request that never ends; its line at the end says nothing.
     QLoggingCategory::setFilterRules(QStringLiteral("tarvik.data.info=false"));
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--last-column=validated") == 0)
+            g_validatedLast = true;
     answer();
     texts();
     screen();

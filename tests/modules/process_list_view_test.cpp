@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/translation_service.h"
+#include "core/utils/date_utils.h"
 #include "models/access/permission_rules.h"
 #include "modules/process_list/process_columns.h"
 #include "modules/process_list/process_list_model.h"
@@ -823,6 +824,28 @@ TEST(ProcessCells, TheDisplayValuesReadOneAtATimeAreThoseOfTheMap)
     }
 }
 
+TEST(ProcessCells, TheDateColumnsReadAsTheirPatternsWrite)
+{
+    for (const char *iso : {"2026-03-14T09:26:00Z", "2005-01-02T00:00:00+02:00",
+                            "1999-12-31T23:59:59Z", "2026-07-04T12:05:00.123Z"}) {
+        Process p;
+        p.updatedAt = QString::fromLatin1(iso);
+        p.lastValidateAt = QString::fromLatin1(iso);
+        const QDateTime local = parseDate(p.updatedAt)->toLocalTime();
+        const ValueMap map = processDisplayValues(p);
+        EXPECT_EQ(map.value("lastTimeModifyAt"), Value(local.toString(QStringLiteral("HH:mm"))))
+                << iso;
+        EXPECT_EQ(map.value("lastDateModifyAt"), Value(local.toString(QStringLiteral("dd/MM/yy"))))
+                << iso;
+        EXPECT_EQ(map.value("lastValidateAt"),
+                  Value(local.toString(QStringLiteral("dd/MM/yy HH:mm"))))
+                << iso;
+    }
+    Process none;
+    none.updatedAt = QStringLiteral("not a date");
+    EXPECT_EQ(processDisplayValues(none).value("lastDateModifyAt"), Value(QString()));
+}
+
 TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)
 {
     Metric m;
@@ -1009,6 +1032,34 @@ TEST(ProcessColumns, TheWidestTextIsMeasuredAgainOnlyInAnotherFontOrAfterTheRows
     EXPECT_EQ(bounded.widest(font, 4, text, measure, 4), 4);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(bounded.widest(font, 4, text, measure, 10), 6) << "a higher bound measures them";
+}
+
+TEST(ProcessColumns, NumbersAndDatesOfOneFormAreMeasuredOnceInAFontOfTabularFigures)
+{
+    const QStringList texts{"12/03/26 08:15", "28/11/25 17:40", "01/01/27 00:00", "RS-00017",
+                            "RS-10342"};
+    int calls = 0;
+    const WidestText::Measure measure
+            = [&calls](const QFontMetricsF &metrics, const QString &text) {
+                  ++calls;
+                  return metrics.horizontalAdvance(text);
+              };
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetricsF metrics(font);
+    bool tabular = true;
+    for (char d = '1'; d <= '9'; ++d)
+        tabular = tabular
+                && metrics.horizontalAdvance(QLatin1Char(d))
+                        == metrics.horizontalAdvance(QLatin1Char('0'));
+    WidestText widest;
+    const qreal found = widest.widest(
+            font, int(texts.size()), [&texts](int row) { return texts.at(row); }, measure);
+    EXPECT_EQ(calls, tabular ? 2 : 5);
+    qreal exact = 0;
+    for (const QString &t : texts)
+        exact = std::max(exact, metrics.horizontalAdvance(t));
+    EXPECT_EQ(found, exact);
 }
 
 TEST(ProcessCells, PdfFilesAreNamedByTheirPathsLastSegment)

@@ -12,12 +12,47 @@ namespace tarvik {
 
 namespace {
 
-QString formatted(const std::optional<QString> &iso, const char *pattern)
+// The board's date columns, written by hand: a board works out every row's text to size its
+// last column, and the general pattern formatter costs several times the parse.
+enum class DateForm : quint8 { Time, Date, DateTime };
+
+void appendTwoDigits(QString &out, int n)
+{
+    out.append(QChar(u'0' + n / 10));
+    out.append(QChar(u'0' + n % 10));
+}
+
+QString formatted(const std::optional<QString> &iso, DateForm form)
 {
     const std::optional<QDateTime> parsed = parseDate(iso);
     if (!parsed)
         return QString();
-    return parsed->toLocalTime().toString(QString::fromLatin1(pattern));
+    const QDateTime local = parsed->toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (d.year() < 0 || !t.isValid()) {
+        const char *pattern = form == DateForm::Time ? "HH:mm"
+                : form == DateForm::Date             ? "dd/MM/yy"
+                                                     : "dd/MM/yy HH:mm";
+        return local.toString(QString::fromLatin1(pattern));
+    }
+    QString out;
+    out.reserve(14);
+    if (form != DateForm::Time) {
+        appendTwoDigits(out, d.day());
+        out.append(u'/');
+        appendTwoDigits(out, d.month());
+        out.append(u'/');
+        appendTwoDigits(out, d.year() % 100);
+    }
+    if (form == DateForm::DateTime)
+        out.append(u' ');
+    if (form != DateForm::Date) {
+        appendTwoDigits(out, t.hour());
+        out.append(u':');
+        appendTwoDigits(out, t.minute());
+    }
+    return out;
 }
 
 QString typeOf(const Metric &column)
@@ -50,13 +85,13 @@ QString fixedEntry(const Process &process, qsizetype which)
     case 3:
         return process.updatedBy.value_or(QString());
     case 4:
-        return formatted(process.updatedAt, "HH:mm");
+        return formatted(process.updatedAt, DateForm::Time);
     case 5:
-        return formatted(process.updatedAt, "dd/MM/yy");
+        return formatted(process.updatedAt, DateForm::Date);
     case 6:
         return process.lastValidateBy.value_or(QString());
     case 7:
-        return formatted(process.lastValidateAt, "dd/MM/yy HH:mm");
+        return formatted(process.lastValidateAt, DateForm::DateTime);
     case 8: {
         QString createdBy = process.preparateur.value_or(QString());
         if (createdBy.isEmpty() && process.userCreated)
@@ -198,7 +233,7 @@ QString cellText(const Metric &column, const ColumnEntry &entry, const Process &
     }
     QString text = getName(value.toText(), display.value(entry.languageKey), language);
     if (typeOf(column) == QLatin1String("validate_at") && !text.isEmpty())
-        text = formatted(text, "dd/MM/yy HH:mm");
+        text = formatted(text, DateForm::DateTime);
     return text;
 }
 

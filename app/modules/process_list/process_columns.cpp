@@ -53,6 +53,31 @@ qreal cardLastTextBound(const QList<Metric> &columns)
     return columns.last().taille.value_or(10) * 10 - 12;
 }
 
+namespace {
+
+// Tabular figures, the rule in interface fonts, all take one advance and are not kerned.
+bool hasTabularDigits(const QFontMetricsF &metrics)
+{
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char d = '1'; d <= '9'; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(d)) != zero)
+            return false;
+    return true;
+}
+
+// The text with its digits as zeros: in a font of tabular figures it is exactly as wide, and
+// numbers, dates and times of one form share one measurement.
+QString digitShape(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'1' && c <= u'9')
+            c = u'0';
+    return out;
+}
+
+} // namespace
+
 qreal WidestText::widest(const QFont &font, int count, const std::function<QString(int)> &text,
                          const Measure &measure, qreal bound)
 {
@@ -61,6 +86,7 @@ qreal WidestText::widest(const QFont &font, int count, const std::function<QStri
         forget();
         m_font = font;
         m_metrics.emplace(font);
+        m_tabularDigits = m_digitsAlike && hasTabularDigits(*m_metrics);
     }
     m_bound = bound;
     if (m_widest >= bound) {
@@ -70,10 +96,13 @@ qreal WidestText::widest(const QFont &font, int count, const std::function<QStri
     constexpr qsizetype kSeenBound = 1024;
     for (; m_measured < count && m_widest < bound; ++m_measured) {
         const QString shown = text(m_measured);
-        if (shown.isEmpty() || m_seen.contains(shown))
+        if (shown.isEmpty())
+            continue;
+        const QString key = m_tabularDigits ? digitShape(shown) : shown;
+        if (m_seen.contains(key))
             continue;
         if (m_seen.size() < kSeenBound)
-            m_seen.insert(shown);
+            m_seen.insert(key);
         m_widest = std::max(m_widest, measure(*m_metrics, shown));
     }
     // Rows past the bound could not widen what the caller shows.

@@ -30,7 +30,8 @@ qreal cardLastColumnWidth(const QList<Metric> &columns, int processCount, qreal 
 qreal cardLastTextBound(const QList<Metric> &columns);
 
 // The widest of one column's texts over a list that only grows at its end. Each row is measured
-// once, and a text met before not again (a column of states or dates repeats a few texts): a
+// once, and a text met before not again (a column of states repeats a few texts; in a font of
+// tabular figures, numbers and dates of one form count as one text): a
 // further page costs its own rows, however long the list already is. All rows are measured again
 // after `forget` (the rows were replaced: another list, language or column set) or in another
 // font.
@@ -45,12 +46,21 @@ public:
     qreal widest(const QFont &font, int count, const std::function<QString(int)> &text,
                  const Measure &measure, qreal bound = std::numeric_limits<qreal>::infinity());
     void forget();
+    // Whether numbers and dates of one form may count as one text where the font's digits share
+    // one width (the default; a measure other than the font's may not honour it).
+    void setDigitsAlike(bool alike)
+    {
+        m_digitsAlike = alike;
+        forget();
+    }
 
 private:
     std::optional<QFontMetricsF> m_metrics;
     // The texts measured, up to a bound: a column of texts that never repeat gains nothing.
     QSet<QString> m_seen;
     QFont m_font;
+    bool m_digitsAlike = true;
+    bool m_tabularDigits = false;
     int m_measured = 0;
     qreal m_widest = 0;
     // The bound the rows were skipped under: a higher one measures them again.

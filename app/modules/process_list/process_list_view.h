@@ -120,7 +120,14 @@ public:
     // The duplication dialog of the row's process (a long press on a card).
     void duplicateRow(int row);
     // How the lists' last column texts are measured for its width; a test counts the calls.
-    void setTextMeasure(WidestText::Measure measure) { m_measure = std::move(measure); }
+    void setTextMeasure(WidestText::Measure measure)
+    {
+        m_measure = std::move(measure);
+        // Another measure need not give a number's digits one width, as a font of tabular
+        // figures does.
+        m_cardWidest.setDigitsAlike(false);
+        m_tableWidest.setDigitsAlike(false);
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
