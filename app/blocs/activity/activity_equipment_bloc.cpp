@@ -14,6 +14,12 @@ Value optionalId(const std::optional<qint64> &id)
     return id ? Value(*id) : Value();
 }
 
+// The repository's refusal of an unexpected status carries no text of its own.
+const char *reasonOf(const std::exception &e)
+{
+    return *e.what() ? e.what() : "status other than 200, or no body";
+}
+
 } // namespace
 
 ActivityEquipmentState
@@ -92,7 +98,7 @@ QCoro::Task<void> ActivityEquipmentBloc::onCreate(const ActivityEquipmentCreateE
         QCoro::Task<Equipment> call = m_repository.createActivityEquipment(event.body);
         created = co_await call;
     } catch (const std::exception &e) {
-        qCWarning(lcLogicActivity) << "Activity element not created:" << e.what();
+        qCWarning(lcLogicActivity) << "Activity element not created:" << reasonOf(e);
         failure = std::current_exception();
     }
     if (generation != m_generation)
@@ -123,7 +129,7 @@ QCoro::Task<void> ActivityEquipmentBloc::onImport(const ActivityEquipmentImportE
         co_await call;
         imported = true;
     } catch (const std::exception &e) {
-        qCWarning(lcLogicActivity) << "Activity equipment not imported:" << e.what();
+        qCWarning(lcLogicActivity) << "Activity equipment not imported:" << reasonOf(e);
     }
     if (generation != m_generation)
         co_return;
@@ -142,7 +148,7 @@ QCoro::Task<void> ActivityEquipmentBloc::onNameUpdate(const ActivityEquipmentNam
         renamed = true;
     } catch (const std::exception &e) {
         // A refusal too: left at `loading`, the name field would wait for ever.
-        qCWarning(lcLogicActivity) << "Activity equipment not renamed:" << e.what();
+        qCWarning(lcLogicActivity) << "Activity equipment not renamed:" << reasonOf(e);
     }
     if (generation != m_generation)
         co_return;

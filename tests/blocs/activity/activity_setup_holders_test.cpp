@@ -1,7 +1,7 @@
 // The holders of an activity's set-up: the equipment of an activity and the reading definitions
 // of an equipment load from the server or, offline, from the device; every change ends in a
 // state the screen can leave; a load asked for later, or a change of user, wins over an answer
-// still on its way.
+// still on its way; what the device kept goes with the other company data.
 
 #include "blocs/activity/activity_equipment_bloc.h"
 #include "blocs/activity/activity_property_bloc.h"
@@ -379,4 +379,15 @@ TEST(ReadingSpreadsheetFile, AnXlsFileIsSentWithItsOwnMediaType)
                                  {"file_type", type},
                                  {"type", "excels"}}));
     }
+}
+
+TEST_F(ActivitySetupHoldersTest, TheKeptListsGoWithTheOtherCompanyData)
+{
+    ActivityEquipment kept;
+    kept.id = 7;
+    placementBox.put(qint64(3), {kept});
+    readingBox.put(qint64(61), {Survey{}});
+    AuthenticationBloc::emptyPerCompanyBoxes(*store);
+    EXPECT_TRUE(FakeServer::waitUntil(
+            [this] { return !placementBox.get(qint64(3)) && !readingBox.get(qint64(61)); }));
 }
