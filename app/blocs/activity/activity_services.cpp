@@ -2,9 +2,14 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/activity/activity_equipment_bloc.h"
+#include "blocs/activity/activity_property_bloc.h"
+#include "blocs/activity/activity_user_reset.h"
+#include "blocs/authentication/authentication_bloc.h"
 #include "blocs/message/message_bloc.h"
 #include "core/registry.h"
 #include "repositories/activity_capture_repository.h"
+#include "repositories/activity_equipment_repository.h"
 #include "repositories/activity_instance_repository.h"
 #include "repositories/activity_repository.h"
 #include "repositories/asset_repository.h"
@@ -25,6 +30,20 @@ void provideActivityServices(Registry &registry)
         return std::make_unique<ActivityCaptureBloc>(
                 r.get<ActivityCaptureRepository>(), r.get<ActivityInstanceRepository>(),
                 r.get<AssetRepository>(), r.get<FichierRepository>());
+    });
+    registry.factory<ActivityEquipmentBloc>([](Registry &r) {
+        auto bloc = std::make_unique<ActivityEquipmentBloc>(r.get<ActivityEquipmentRepository>(),
+                                                            r.get<ActivityEquipmentBox>());
+        resetWhenUserChanges(r.get<AuthenticationBloc>(), *bloc,
+                             [holder = bloc.get()] { holder->add(ActivityEquipmentResetEvent{}); });
+        return bloc;
+    });
+    registry.factory<ActivityPropertyBloc>([](Registry &r) {
+        auto bloc = std::make_unique<ActivityPropertyBloc>(r.get<ActivityRepository>(),
+                                                           r.get<ActivityPropertyBox>());
+        resetWhenUserChanges(r.get<AuthenticationBloc>(), *bloc,
+                             [holder = bloc.get()] { holder->add(ActivityPropertyResetEvent{}); });
+        return bloc;
     });
     registry.factory<MessageBloc>([](Registry &r) {
         return std::make_unique<MessageBloc>(r.get<MessageRepository>(),

@@ -102,7 +102,9 @@ const QStringList &AuthenticationBloc::perCompanyBoxes()
                                       "activityCapture",
                                       "risk",
                                       "workflow",
-                                      "imageConvertCache"};
+                                      "imageConvertCache",
+                                      "activityEquipment",
+                                      "activityProperty"};
     return names;
 }
 
