@@ -62,9 +62,8 @@ private:
 
 // ---- InputBox
 
-InputBox::InputBox(QWidget *parent) : QFrame(parent)
+InputBox::InputBox(QWidget *parent) : QWidget(parent)
 {
-    // A frame has no shape of its own to start with; setting one would ask the style now.
     setObjectName(QStringLiteral("inputBox"));
 }
 
@@ -251,11 +250,17 @@ void FieldEditor::setTapOnly(bool tapOnly)
 int FieldEditor::visualLines() const
 {
     const int width = qMax(1, viewport()->width());
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    const QString text = document()->toPlainText();
+    if (m_lines.known && m_lines.width == width && m_lines.text == text && m_lines.font == font()
+        && m_lines.option.wrapMode() == option.wrapMode()
+        && m_lines.option.alignment() == option.alignment()
+        && m_lines.option.textDirection() == option.textDirection())
+        return m_lines.lines;
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout layout(block.text(), font());
-        QTextOption option = document()->defaultTextOption();
-        option.setWrapMode(wordWrapMode());
         layout.setTextOption(option);
         layout.beginLayout();
         int count = 0;
@@ -266,7 +271,8 @@ int FieldEditor::visualLines() const
         layout.endLayout();
         lines += qMax(1, count);
     }
-    return qMax(1, lines);
+    m_lines = {text, width, font(), option, qMax(1, lines), true};
+    return m_lines.lines;
 }
 
 int FieldEditor::heightForLines(int lines) const
@@ -280,8 +286,12 @@ void FieldEditor::adjustHeight()
     int lines = qMax(m_minLines, visualLines());
     if (m_maxLines)
         lines = qMin(lines, qMax(m_minLines, *m_maxLines));
-    setVerticalScrollBarPolicy(m_maxLines && visualLines() > *m_maxLines ? Qt::ScrollBarAsNeeded
-                                                                         : Qt::ScrollBarAlwaysOff);
+    const Qt::ScrollBarPolicy bar = m_maxLines && visualLines() > *m_maxLines
+            ? Qt::ScrollBarAsNeeded
+            : Qt::ScrollBarAlwaysOff;
+    // Setting it lays the scroll bars out again, even when it is the same.
+    if (verticalScrollBarPolicy() != bar)
+        setVerticalScrollBarPolicy(bar);
     const int h = heightForLines(lines);
     if (h != height() || minimumHeight() != h) {
         setFixedHeight(h);
@@ -490,11 +500,19 @@ void LeadingLabel::changeEvent(QEvent *event)
 
 int LeadingLabel::heightForWidth(int width) const
 {
-    HeightAt &h = m_height;
-    if (h.width != width || h.text != text() || h.font != font()
-        || h.margins != contentsMargins()) {
-        h = {width, text(), font(), contentsMargins(), QLabel::heightForWidth(width)};
+    if (m_heightText != text() || m_heightFont != font() || m_heightMargins != contentsMargins()) {
+        m_heightText = text();
+        m_heightFont = font();
+        m_heightMargins = contentsMargins();
+        m_heights.fill(HeightAt());
     }
+    for (const HeightAt &h : m_heights) {
+        if (h.known && h.width == width)
+            return h.height;
+    }
+    HeightAt &h = m_heights[std::size_t(m_nextHeight)];
+    m_nextHeight = (m_nextHeight + 1) % kHeightsKept;
+    h = {width, QLabel::heightForWidth(width), true};
     return h.height;
 }
 

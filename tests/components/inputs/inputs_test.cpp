@@ -237,6 +237,30 @@ TEST_F(InputsTest, LabelsOfLatinTextStartAtTheLayoutsStartEdge)
     }
 }
 
+// The label keeps the heights of several widths; each width still gets its own, and a new text
+// or font is measured anew.
+TEST_F(InputsTest, AWrappedLabelGivesEachWidthItsOwnHeight)
+{
+    const QString text = QStringLiteral("Relever la pression de chaque circuit avant la remise");
+    auto *label = add(new LeadingLabel(text));
+    QLabel plain(text);
+    plain.setWordWrap(true);
+    plain.setFont(label->font());
+    const int widths[] = {60, 400, 120, 60, 0, 400, 33, 250, 120, 61, 999, 60};
+    for (const int width : widths)
+        EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width)) << width;
+    EXPECT_GT(label->heightForWidth(60), label->heightForWidth(400));
+
+    label->setText(QStringLiteral("Court"));
+    plain.setText(label->text());
+    EXPECT_EQ(label->heightForWidth(60), plain.heightForWidth(60));
+    QFont bigger = label->font();
+    bigger.setPixelSize(bigger.pixelSize() > 0 ? bigger.pixelSize() * 3 : 40);
+    label->setFont(bigger);
+    plain.setFont(bigger);
+    EXPECT_EQ(label->heightForWidth(60), plain.heightForWidth(60));
+}
+
 TEST_F(InputsTest, ALatinValueOfAOneLineFieldStartsAtTheLayoutsStartEdge)
 {
     auto *input = add(new BaseInput(BaseInput::Lines::One, nullptr, nullptr));
