@@ -289,12 +289,14 @@ QString kitStyle(const ThemeData &t)
     none.setAlpha(0);
     s += QStringLiteral("QWidget#inputBox[fill=\"none\"] { qproperty-fillColor: %1; }\n")
                  .arg(cssColour(none));
-    s += QStringLiteral("QPlainTextEdit#inputEditor, QLineEdit#inputEditor { background: "
+    s += QStringLiteral("QPlainTextEdit#inputEditor, QLineEdit#inputEditor, "
+                        "tarvik--FieldPreview#inputEditor { background: "
                         "transparent; border: none; color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))
                  .arg(k.inputFontSize);
     s += QStringLiteral("QPlainTextEdit#inputEditor[state=\"disabled\"], "
-                        "QLineEdit#inputEditor[state=\"disabled\"] { color: %1; }\n")
+                        "QLineEdit#inputEditor[state=\"disabled\"], "
+                        "tarvik--FieldPreview#inputEditor[state=\"disabled\"] { color: %1; }\n")
                  .arg(cssColour(t.inputDisabled));
     s += QStringLiteral("QWidget QLabel#inputSuffixText { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))

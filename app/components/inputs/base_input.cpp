@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -202,6 +203,13 @@ FieldEditor::FieldEditor(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &FieldEditor::adjustHeight);
+    // The lines wrap at the editor's width: nothing scrolls sideways. The plain layout still
+    // counts room past its longest line, and in a right-to-left form that room shifted a long
+    // line left, its first letters cut off.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (max != 0)
+            horizontalScrollBar()->setRange(0, 0);
+    });
     adjustHeight();
 }
 
@@ -247,6 +255,30 @@ void FieldEditor::setTapOnly(bool tapOnly)
         viewport()->setCursor(Qt::IBeamCursor);
 }
 
+int wrappedLines(const QTextDocument &document, const QFont &font, const QTextOption &option,
+                 int width)
+{
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        lines += qMax(1, count);
+    }
+    return qMax(1, lines);
+}
+
+int editorHeightForLines(const QFontMetrics &metrics, const QMargins &margins, int lines)
+{
+    return lines * metrics.lineSpacing() + margins.top() + margins.bottom() + 2;
+}
+
 int FieldEditor::visualLines() const
 {
     const int width = qMax(1, viewport()->width());
@@ -258,27 +290,13 @@ int FieldEditor::visualLines() const
         && m_lines.option.alignment() == option.alignment()
         && m_lines.option.textDirection() == option.textDirection())
         return m_lines.lines;
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), font());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            ++count;
-        }
-        layout.endLayout();
-        lines += qMax(1, count);
-    }
-    m_lines = {text, width, font(), option, qMax(1, lines), true};
+    m_lines = {text, width, font(), option, wrappedLines(*document(), font(), option, width), true};
     return m_lines.lines;
 }
 
 int FieldEditor::heightForLines(int lines) const
 {
-    const QMargins m = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + m.top() + m.bottom() + 2;
+    return editorHeightForLines(fontMetrics(), contentsMargins(), lines);
 }
 
 void FieldEditor::adjustHeight()

@@ -154,6 +154,12 @@ private:
     bool m_pressed = false;
 };
 
+// The lines the paragraphs of `document` take at `width`, each one at least.
+int wrappedLines(const QTextDocument &document, const QFont &font, const QTextOption &option,
+                 int width);
+// The height of a field's editor that shows `lines` lines.
+int editorHeightForLines(const QFontMetrics &metrics, const QMargins &margins, int lines);
+
 // The editor inside the box: wraps long text onto further lines and grows with it, up to a line
 // limit; Return ends a one-line kind of input instead of breaking the line.
 class FieldEditor final : public QPlainTextEdit
