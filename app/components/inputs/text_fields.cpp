@@ -86,6 +86,8 @@ bool FieldPreview::overflows() const
     return m_maxLines && lines() > *m_maxLines;
 }
 
+// Worked out at the moments the editor works its height out (text, line limits, size), so that
+// both take the same room.
 void FieldPreview::adjustHeight()
 {
     int shown = qMax(m_minLines, lines());
@@ -148,22 +150,9 @@ void FieldPreview::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_document->setDefaultFont(font());
-        adjustHeight();
     } else if (event->type() == QEvent::LayoutDirectionChange) {
         followLayoutDirection();
     }
-}
-
-bool FieldPreview::event(QEvent *event)
-{
-    // The font the rules gave it, before its first height.
-    if (event->type() == QEvent::Polish) {
-        const bool handled = QWidget::event(event);
-        m_document->setDefaultFont(font());
-        adjustHeight();
-        return handled;
-    }
-    return QWidget::event(event);
 }
 
 void FieldPreview::focusInEvent(QFocusEvent *event)
