@@ -143,6 +143,8 @@ void FieldPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     adjustHeight();
+    if (overflows())
+        Q_EMIT overflowed();
 }
 
 void FieldPreview::changeEvent(QEvent *event)
@@ -220,6 +222,8 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
     m_preview->setText(m_controller->text());
     connect(m_preview, &FieldPreview::wanted, this,
             [this](Qt::FocusReason reason) { makeEditor(reason); });
+    // Only the editor scrolls.
+    connect(m_preview, &FieldPreview::overflowed, this, [this] { makeEditor(std::nullopt); });
 
     connect(m_controller, &TextController::textChanged, this, [this](const QString &text) {
         if (m_preview) {

@@ -48,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void wanted(Qt::FocusReason reason);
+    // Narrowed until its text takes more lines than the limit.
+    void overflowed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -387,6 +387,16 @@ TEST_F(InputsTest, ALongTextMakesItsEditorWhenItIsFocusedPressedOrScrolled)
     capped->controller()->setText(QStringLiteral("un\ndeux\ntrois"));
     EXPECT_EQ(capped->preview(), nullptr);
     EXPECT_EQ(capped->editor()->toPlainText(), QStringLiteral("un\ndeux\ntrois"));
+
+    // Narrowed until a line wraps past the limit.
+    auto *narrowed = add(new InputArea);
+    narrowed->setMaxLines(2);
+    narrowed->controller()->setText(QStringLiteral("une ligne assez longue pour se replier\nfin"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(narrowed->preview(), nullptr);
+    narrowed->setFixedWidth(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(narrowed->preview(), nullptr);
 }
 
 TEST_F(InputsTest, AFieldThatHasTheFocusCanGo)
