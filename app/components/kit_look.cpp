@@ -276,25 +276,27 @@ QString kitStyle(const ThemeData &t)
     s += QStringLiteral("QWidget#avatar { qproperty-textColour: %1; }\n")
                  .arg(cssColour(t.onAvatar));
     // Fields: the box paints its outline from these colours.
-    s += QStringLiteral("QFrame#inputBox { qproperty-fillColor: %1; qproperty-borderColor: %2; "
+    s += QStringLiteral("QWidget#inputBox { qproperty-fillColor: %1; qproperty-borderColor: %2; "
                         "qproperty-invalidColor: %3; qproperty-focusColor: %4; "
                         "qproperty-disabledColor: %5; qproperty-errorColor: %6; }\n")
                  .arg(cssColour(t.inputFill), cssColour(t.inputBorder), cssColour(t.inputInvalid),
                       cssColour(t.primary), cssColour(t.inputDisabled), cssColour(t.error));
-    s += QStringLiteral("QFrame#inputBox { min-height: %1px; }\n").arg(t.touchTarget);
-    s += QStringLiteral("QFrame#inputBox[look=\"area\"] { qproperty-borderColor: %1; }\n")
+    s += QStringLiteral("QWidget#inputBox { min-height: %1px; }\n").arg(t.touchTarget);
+    s += QStringLiteral("QWidget#inputBox[look=\"area\"] { qproperty-borderColor: %1; }\n")
                  .arg(cssColour(t.inputAreaBorder));
     // No fill: any colour at no strength.
     QColor none = t.inputFill;
     none.setAlpha(0);
-    s += QStringLiteral("QFrame#inputBox[fill=\"none\"] { qproperty-fillColor: %1; }\n")
+    s += QStringLiteral("QWidget#inputBox[fill=\"none\"] { qproperty-fillColor: %1; }\n")
                  .arg(cssColour(none));
-    s += QStringLiteral("QPlainTextEdit#inputEditor, QLineEdit#inputEditor { background: "
+    s += QStringLiteral("QPlainTextEdit#inputEditor, QLineEdit#inputEditor, "
+                        "tarvik--FieldPreview#inputEditor { background: "
                         "transparent; border: none; color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))
                  .arg(k.inputFontSize);
     s += QStringLiteral("QPlainTextEdit#inputEditor[state=\"disabled\"], "
-                        "QLineEdit#inputEditor[state=\"disabled\"] { color: %1; }\n")
+                        "QLineEdit#inputEditor[state=\"disabled\"], "
+                        "tarvik--FieldPreview#inputEditor[state=\"disabled\"] { color: %1; }\n")
                  .arg(cssColour(t.inputDisabled));
     s += QStringLiteral("QWidget QLabel#inputSuffixText { color: %1; font-size: %2px; }\n")
                  .arg(cssColour(t.inputText))

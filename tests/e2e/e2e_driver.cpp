@@ -258,10 +258,25 @@ QWidget *shownWith(const char *key, const QString &value)
     return nullptr;
 }
 
+namespace {
+
+// A long text shows a preview until it is tapped, as a person taps it to type: the editor takes
+// its place.
+void tapPreviewsIn(QWidget *in)
+{
+    for (QWidget *w : in->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->inherits("tarvik::FieldPreview"))
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+}
+
+} // namespace
+
 QWidget *editorOf(QWidget *named)
 {
     if (qobject_cast<QLineEdit *>(named) || qobject_cast<QPlainTextEdit *>(named))
         return named;
+    tapPreviewsIn(named);
     if (auto *line = named->findChild<QLineEdit *>())
         return line;
     if (auto *plain = named->findChild<QPlainTextEdit *>())
@@ -271,6 +286,7 @@ QWidget *editorOf(QWidget *named)
 
 QList<QWidget *> shownEditorsIn(QWidget *in)
 {
+    tapPreviewsIn(in);
     QList<QWidget *> out;
     for (QWidget *w : in->findChildren<QWidget *>()) {
         if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)))

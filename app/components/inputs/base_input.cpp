@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -62,9 +63,8 @@ private:
 
 // ---- InputBox
 
-InputBox::InputBox(QWidget *parent) : QFrame(parent)
+InputBox::InputBox(QWidget *parent) : QWidget(parent)
 {
-    // A frame has no shape of its own to start with; setting one would ask the style now.
     setObjectName(QStringLiteral("inputBox"));
 }
 
@@ -203,6 +203,13 @@ FieldEditor::FieldEditor(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &FieldEditor::adjustHeight);
+    // The lines wrap at the editor's width: nothing scrolls sideways. The plain layout still
+    // counts room past its longest line, and in a right-to-left form that room shifted a long
+    // line left, its first letters cut off.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (max != 0)
+            horizontalScrollBar()->setRange(0, 0);
+    });
     adjustHeight();
 }
 
@@ -248,14 +255,12 @@ void FieldEditor::setTapOnly(bool tapOnly)
         viewport()->setCursor(Qt::IBeamCursor);
 }
 
-int FieldEditor::visualLines() const
+int wrappedLines(const QTextDocument &document, const QFont &font, const QTextOption &option,
+                 int width)
 {
-    const int width = qMax(1, viewport()->width());
     int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), font());
-        QTextOption option = document()->defaultTextOption();
-        option.setWrapMode(wordWrapMode());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font);
         layout.setTextOption(option);
         layout.beginLayout();
         int count = 0;
@@ -269,10 +274,29 @@ int FieldEditor::visualLines() const
     return qMax(1, lines);
 }
 
+int editorHeightForLines(const QFontMetrics &metrics, const QMargins &margins, int lines)
+{
+    return lines * metrics.lineSpacing() + margins.top() + margins.bottom() + 2;
+}
+
+int FieldEditor::visualLines() const
+{
+    const int width = qMax(1, viewport()->width());
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    const QString text = document()->toPlainText();
+    if (m_lines.known && m_lines.width == width && m_lines.text == text && m_lines.font == font()
+        && m_lines.option.wrapMode() == option.wrapMode()
+        && m_lines.option.alignment() == option.alignment()
+        && m_lines.option.textDirection() == option.textDirection())
+        return m_lines.lines;
+    m_lines = {text, width, font(), option, wrappedLines(*document(), font(), option, width), true};
+    return m_lines.lines;
+}
+
 int FieldEditor::heightForLines(int lines) const
 {
-    const QMargins m = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + m.top() + m.bottom() + 2;
+    return editorHeightForLines(fontMetrics(), contentsMargins(), lines);
 }
 
 void FieldEditor::adjustHeight()
@@ -280,8 +304,12 @@ void FieldEditor::adjustHeight()
     int lines = qMax(m_minLines, visualLines());
     if (m_maxLines)
         lines = qMin(lines, qMax(m_minLines, *m_maxLines));
-    setVerticalScrollBarPolicy(m_maxLines && visualLines() > *m_maxLines ? Qt::ScrollBarAsNeeded
-                                                                         : Qt::ScrollBarAlwaysOff);
+    const Qt::ScrollBarPolicy bar = m_maxLines && visualLines() > *m_maxLines
+            ? Qt::ScrollBarAsNeeded
+            : Qt::ScrollBarAlwaysOff;
+    // Setting it lays the scroll bars out again, even when it is the same.
+    if (verticalScrollBarPolicy() != bar)
+        setVerticalScrollBarPolicy(bar);
     const int h = heightForLines(lines);
     if (h != height() || minimumHeight() != h) {
         setFixedHeight(h);
@@ -490,11 +518,19 @@ void LeadingLabel::changeEvent(QEvent *event)
 
 int LeadingLabel::heightForWidth(int width) const
 {
-    HeightAt &h = m_height;
-    if (h.width != width || h.text != text() || h.font != font()
-        || h.margins != contentsMargins()) {
-        h = {width, text(), font(), contentsMargins(), QLabel::heightForWidth(width)};
+    if (m_heightText != text() || m_heightFont != font() || m_heightMargins != contentsMargins()) {
+        m_heightText = text();
+        m_heightFont = font();
+        m_heightMargins = contentsMargins();
+        m_heights.fill(HeightAt());
     }
+    for (const HeightAt &h : m_heights) {
+        if (h.known && h.width == width)
+            return h.height;
+    }
+    HeightAt &h = m_heights[std::size_t(m_nextHeight)];
+    m_nextHeight = (m_nextHeight + 1) % kHeightsKept;
+    h = {width, QLabel::heightForWidth(width), true};
     return h.height;
 }
 

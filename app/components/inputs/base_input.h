@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextOption>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -24,8 +26,9 @@ class TextController;
 
 // The rounded field box; it paints its own outline, whose colours come from the style sheet. A
 // read-only box drops the outline and the focus ring and takes a faint tint, so that a value
-// that cannot be changed does not look like a field waiting for typing.
-class InputBox final : public QFrame
+// that cannot be changed does not look like a field waiting for typing. A plain widget, not a
+// frame: it draws no frame, and a frame's width is asked of the style again at every polish.
+class InputBox final : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor)
@@ -151,6 +154,12 @@ private:
     bool m_pressed = false;
 };
 
+// The lines the paragraphs of `document` take at `width`, each one at least.
+int wrappedLines(const QTextDocument &document, const QFont &font, const QTextOption &option,
+                 int width);
+// The height of a field's editor that shows `lines` lines.
+int editorHeightForLines(const QFontMetrics &metrics, const QMargins &margins, int lines);
+
 // The editor inside the box: wraps long text onto further lines and grows with it, up to a line
 // limit; Return ends a one-line kind of input instead of breaking the line.
 class FieldEditor final : public QPlainTextEdit
@@ -200,6 +209,18 @@ private:
     std::optional<int> m_maxLines;
     int m_minLines = 1;
     bool m_multiline = false;
+    // The line count last worked out: the height is asked again at every resize and edit, and
+    // each count lays the whole text out.
+    struct LinesAt
+    {
+        QString text;
+        int width = 0;
+        QFont font;
+        QTextOption option;
+        int lines = 0;
+        bool known = false;
+    };
+    mutable LinesAt m_lines;
 };
 
 // The editor of a one-line input: the text stays on its line and scrolls sideways; Return ends
@@ -256,15 +277,20 @@ protected:
 private:
     void followLayoutDirection();
 
+    // The heights at the last few widths asked for the same text, font and margins: the form's
+    // layouts ask at several widths in turn, and each height lays the text out anew.
     struct HeightAt
     {
-        int width = -1;
-        QString text;
-        QFont font;
-        QMargins margins;
+        int width = 0;
         int height = 0;
+        bool known = false;
     };
-    mutable HeightAt m_height;
+    static constexpr int kHeightsKept = 6;
+    mutable QString m_heightText;
+    mutable QFont m_heightFont;
+    mutable QMargins m_heightMargins;
+    mutable std::array<HeightAt, kHeightsKept> m_heights;
+    mutable int m_nextHeight = 0;
 };
 
 // The label above a field.

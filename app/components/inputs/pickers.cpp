@@ -7,9 +7,6 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/time_of_day_format.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace tarvik {
 
 namespace {
@@ -26,16 +23,12 @@ TimeOfDay nowOfDay()
     return {now.hour(), now.minute()};
 }
 
-BaseInput *pickerField(TextController *controller, KitGlyph *icon, QWidget *parent)
+// A field that opens a picker on a tap, its glyph at the end.
+void makePickerField(BaseInput &input, KitGlyph *icon)
 {
-    auto *input = new BaseInput(BaseInput::Lines::One, controller, parent);
-    input->setTapOnly(true);
-    input->setSuffix(icon);
-    input->labelView()->setProperty("weight", QStringLiteral("bold"));
-    auto *layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(input);
-    return input;
+    input.setTapOnly(true);
+    input.setSuffix(icon);
+    input.labelView()->setProperty("weight", QStringLiteral("bold"));
 }
 
 } // namespace
@@ -79,19 +72,14 @@ QDateTime selectedDateFor(const std::optional<QDateTime> &value, const std::opti
 // ---- BaseDatePicker
 
 BaseDatePicker::BaseDatePicker(TextController *controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
+    : BaseInput(Lines::One, controller, parent),
       m_icon(new KitGlyph(KitGlyph::Shape::Calendar, "accent")), m_presenter(&showDatePickerDialog)
 {
     setObjectName(QStringLiteral("baseDatePicker"));
-    m_input = pickerField(m_controller, m_icon, this);
-    connect(m_input, &BaseInput::tapped, this, &BaseDatePicker::openPicker);
+    makePickerField(*this, m_icon);
+    connect(this, &BaseInput::tapped, this, &BaseDatePicker::openPicker);
     updateState();
     refreshLook();
-}
-
-void BaseDatePicker::setLabel(const QString &label)
-{
-    m_input->setLabel(label);
 }
 
 void BaseDatePicker::setValue(const std::optional<QDateTime> &value)
@@ -125,23 +113,13 @@ void BaseDatePicker::setDisabled(bool disabled)
 void BaseDatePicker::setValid(bool valid)
 {
     m_valid = valid;
-    m_input->setValid(valid);
+    BaseInput::setValid(valid);
     refreshLook();
 }
 
 void BaseDatePicker::setFollowValue(bool follow)
 {
     m_follow = follow;
-}
-
-void BaseDatePicker::setValidator(Validator validator)
-{
-    m_input->setValidator(std::move(validator));
-}
-
-void BaseDatePicker::setLabelTrailing(QWidget *view)
-{
-    m_input->setLabelTrailing(view);
 }
 
 void BaseDatePicker::setPresenter(DatePresenter presenter)
@@ -151,17 +129,16 @@ void BaseDatePicker::setPresenter(DatePresenter presenter)
 
 void BaseDatePicker::updateState()
 {
-    m_controller->setText(m_value ? formatDate(m_value).value_or(QString()) : QString());
+    controller()->setText(m_value ? formatDate(m_value).value_or(QString()) : QString());
     m_selected = selectedDateFor(m_value, m_first, QDateTime::currentDateTime());
 }
 
 void BaseDatePicker::refreshLook()
 {
     // Invalid wins over disabled, as the label's colour does.
-    m_input->setLabelState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
-    m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
-                                                  : InputBox::Look::Field);
-    setStyleState(m_input->editor(), "state",
+    setLabelState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled : InputBox::Look::Field);
+    setStyleState(editor(), "state",
                   m_disabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
     setStyleState(m_icon, "kind", m_disabled ? QStringLiteral("muted") : QStringLiteral("accent"));
 }
@@ -183,7 +160,7 @@ void BaseDatePicker::onPicked(const QDate &date)
     const QDateTime picked = date.startOfDay();
     if (picked == m_selected)
         return;
-    m_controller->setText(formatDate(picked).value_or(QString()));
+    controller()->setText(formatDate(picked).value_or(QString()));
     m_selected = picked;
     Q_EMIT changed(picked);
 }
@@ -191,20 +168,14 @@ void BaseDatePicker::onPicked(const QDate &date)
 // ---- BaseTimePicker
 
 BaseTimePicker::BaseTimePicker(TextController *controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
-      m_presenter(&showTimePickerDialog)
+    : BaseInput(Lines::One, controller, parent), m_presenter(&showTimePickerDialog)
 {
     setObjectName(QStringLiteral("baseTimePicker"));
-    m_input = pickerField(m_controller, new KitGlyph(KitGlyph::Shape::Clock, "text"), this);
+    makePickerField(*this, new KitGlyph(KitGlyph::Shape::Clock, "text"));
     // The label row stands even without a label.
-    m_input->keepLabelLine();
-    connect(m_input, &BaseInput::tapped, this, &BaseTimePicker::openPicker);
+    keepLabelLine();
+    connect(this, &BaseInput::tapped, this, &BaseTimePicker::openPicker);
     updateState();
-}
-
-void BaseTimePicker::setLabel(const QString &label)
-{
-    m_input->setLabel(label);
 }
 
 void BaseTimePicker::setValue(const std::optional<TimeOfDay> &value)
@@ -226,33 +197,22 @@ void BaseTimePicker::setDisabled(bool disabled)
 void BaseTimePicker::setValid(bool valid)
 {
     m_valid = valid;
-    m_input->setValid(valid);
+    BaseInput::setValid(valid);
     refreshLook();
 }
 
 // Greyed out when disabled, as the date field is.
 void BaseTimePicker::refreshLook()
 {
-    m_input->setLabelState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
-    m_input->box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled
-                                                  : InputBox::Look::Field);
-    setStyleState(m_input->editor(), "state",
+    setLabelState(!m_valid ? "invalid" : m_disabled ? "disabled" : "valid");
+    box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled : InputBox::Look::Field);
+    setStyleState(editor(), "state",
                   m_disabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
 }
 
 void BaseTimePicker::setFollowValue(bool follow)
 {
     m_follow = follow;
-}
-
-void BaseTimePicker::setValidator(Validator validator)
-{
-    m_input->setValidator(std::move(validator));
-}
-
-void BaseTimePicker::setLabelTrailing(QWidget *view)
-{
-    m_input->setLabelTrailing(view);
 }
 
 void BaseTimePicker::setPresenter(TimePresenter presenter)
@@ -263,7 +223,7 @@ void BaseTimePicker::setPresenter(TimePresenter presenter)
 void BaseTimePicker::updateState()
 {
     m_selected = m_value.value_or(nowOfDay());
-    m_controller->setText(timeOfDayToString(m_value).value_or(QString()));
+    controller()->setText(timeOfDayToString(m_value).value_or(QString()));
 }
 
 void BaseTimePicker::openPicker()
@@ -281,7 +241,7 @@ void BaseTimePicker::openPicker()
 void BaseTimePicker::onPicked(const TimeOfDay &time)
 {
     // Unlike the date, the same time again is reported again.
-    m_controller->setText(timeOfDayToString(time).value_or(QString()));
+    controller()->setText(timeOfDayToString(time).value_or(QString()));
     Q_EMIT changed(time);
     m_selected = time;
 }

@@ -3,6 +3,7 @@
 // Read-only fields that open a date or a time-of-day picker. The caller owns the value and the
 // text controller; the pickers write the chosen value's text into the controller and report it.
 
+#include "components/inputs/base_input.h"
 #include "core/time_of_day.h"
 
 #include <QDate>
@@ -23,7 +24,6 @@ inline constexpr const char *kTimePickerHourDownName = "timePickerHourDown";
 inline constexpr const char *kTimePickerMinuteUpName = "timePickerMinuteUp";
 inline constexpr const char *kTimePickerMinuteDownName = "timePickerMinuteDown";
 
-class BaseInput;
 class KitGlyph;
 class TextController;
 
@@ -67,33 +67,29 @@ using DatePresenter = std::function<void(QWidget *anchor, const DatePickRequest 
 using TimePresenter = std::function<void(QWidget *anchor, const TimePickRequest &,
                                          std::function<void(std::optional<TimeOfDay>)> done)>;
 
-class BaseDatePicker final : public QWidget
+// The field is the input itself, not a wrapper around one: a form shows many of them.
+class BaseDatePicker final : public BaseInput
 {
     Q_OBJECT
 public:
-    using Validator = std::function<QString(const QString &)>;
-
     // `controller` stays the caller's; without one the picker makes its own.
     explicit BaseDatePicker(TextController *controller = nullptr, QWidget *parent = nullptr);
 
-    void setLabel(const QString &label);
     // The caller's value, as at a rebuild: taken at the first call, and later only when it
     // differs from the previous one and the field follows its value.
     void setValue(const std::optional<QDateTime> &value);
     void setFirstDate(const std::optional<QDate> &date);
     void setLastDate(const std::optional<QDate> &date);
     void setDisabled(bool disabled);
+    // Also the field's look.
     void setValid(bool valid);
     void setFollowValue(bool follow);
-    void setValidator(Validator validator);
-    // Takes ownership.
-    void setLabelTrailing(QWidget *view);
     // Replaces the window's own calendar dialog (tests answer in its place).
     void setPresenter(DatePresenter presenter);
 
     QDateTime selectedDate() const { return m_selected; }
-    TextController *controller() const { return m_controller; }
-    BaseInput *input() const { return m_input; }
+    // The field, which the picker is.
+    BaseInput *input() { return this; }
     KitGlyph *icon() const { return m_icon; }
 
     // The tap handler: opens the picker unless disabled.
@@ -107,8 +103,6 @@ private:
     void onPicked(const QDate &date);
     void refreshLook();
 
-    TextController *m_controller;
-    BaseInput *m_input;
     KitGlyph *m_icon;
     DatePresenter m_presenter;
     std::optional<QDateTime> m_value;
@@ -121,27 +115,21 @@ private:
     bool m_follow = false;
 };
 
-class BaseTimePicker final : public QWidget
+class BaseTimePicker final : public BaseInput
 {
     Q_OBJECT
 public:
-    using Validator = std::function<QString(const QString &)>;
-
     explicit BaseTimePicker(TextController *controller = nullptr, QWidget *parent = nullptr);
 
-    void setLabel(const QString &label);
     // As for the date picker.
     void setValue(const std::optional<TimeOfDay> &value);
     void setDisabled(bool disabled);
     void setValid(bool valid);
     void setFollowValue(bool follow);
-    void setValidator(Validator validator);
-    void setLabelTrailing(QWidget *view);
     void setPresenter(TimePresenter presenter);
 
     TimeOfDay selectedTime() const { return m_selected; }
-    TextController *controller() const { return m_controller; }
-    BaseInput *input() const { return m_input; }
+    BaseInput *input() { return this; }
 
     void openPicker();
 
@@ -153,8 +141,6 @@ private:
     void onPicked(const TimeOfDay &time);
     void refreshLook();
 
-    TextController *m_controller;
-    BaseInput *m_input;
     TimePresenter m_presenter;
     std::optional<TimeOfDay> m_value;
     TimeOfDay m_selected;

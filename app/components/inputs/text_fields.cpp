@@ -7,18 +7,201 @@
 #include "core/translation_service.h"
 #include "theme/theme.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tarvik {
+
+// ---- FieldPreview
+
+FieldPreview::FieldPreview(QWidget *parent) : QWidget(parent), m_document(new QTextDocument(this))
+{
+    // The editor's name: the same rules give it the editor's font and colour.
+    setObjectName(QStringLiteral("inputEditor"));
+    m_document->setDocumentMargin(0);
+    QTextOption option = m_document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_document->setDefaultTextOption(option);
+    followLayoutDirection();
+    // As the editor takes the focus: by a tab and by a press.
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    adjustHeight();
+}
+
+void FieldPreview::followLayoutDirection()
+{
+    // As the editor's paragraphs: each in its own direction, from the field's start edge.
+    QTextOption option = m_document->defaultTextOption();
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                        | Qt::AlignAbsolute);
+    m_document->setDefaultTextOption(option);
+    update();
+}
+
+void FieldPreview::setText(const QString &text)
+{
+    if (text == m_document->toPlainText())
+        return;
+    m_document->setPlainText(text);
+    adjustHeight();
+    update();
+}
+
+QString FieldPreview::text() const
+{
+    return m_document->toPlainText();
+}
+
+void FieldPreview::setMinLines(int lines)
+{
+    m_minLines = qMax(1, lines);
+    adjustHeight();
+}
+
+void FieldPreview::setMaxLines(std::optional<int> lines)
+{
+    m_maxLines = lines;
+    adjustHeight();
+}
+
+int FieldPreview::lines() const
+{
+    return wrappedLines(*m_document, font(), m_document->defaultTextOption(), qMax(1, width()));
+}
+
+bool FieldPreview::overflows() const
+{
+    return m_maxLines && lines() > *m_maxLines;
+}
+
+// Worked out at the moments the editor works its height out (text, line limits, size), so that
+// both take the same room.
+void FieldPreview::adjustHeight()
+{
+    int shown = qMax(m_minLines, lines());
+    if (m_maxLines)
+        shown = qMin(shown, qMax(m_minLines, *m_maxLines));
+    const int h = editorHeightForLines(fontMetrics(), contentsMargins(), shown);
+    if (h != height() || minimumHeight() != h) {
+        setFixedHeight(h);
+        updateGeometry();
+    }
+}
+
+QSize FieldPreview::sizeHint() const
+{
+    return {fontMetrics().averageCharWidth() * 12, height()};
+}
+
+QSize FieldPreview::minimumSizeHint() const
+{
+    return {fontMetrics().averageCharWidth() * 4, height()};
+}
+
+void FieldPreview::paintEvent(QPaintEvent *event)
+{
+    // Paragraph under paragraph from the top, their lines placed as the editor's plain layout
+    // places them: the full width, the leading included.
+    QPainter painter(this);
+    painter.setPen(palette().text().color());
+    const QTextOption option = m_document->defaultTextOption();
+    qreal top = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+        }
+        layout.endLayout();
+        layout.draw(&painter, QPointF(0, top), {}, event->rect());
+        top += height;
+        if (top > this->height())
+            break;
+    }
+}
+
+void FieldPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    adjustHeight();
+    if (overflows())
+        Q_EMIT overflowed();
+}
+
+void FieldPreview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_document->setDefaultFont(font());
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        followLayoutDirection();
+    }
+}
+
+void FieldPreview::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    Q_EMIT wanted(event->reason());
+}
+
+void FieldPreview::forward(QMouseEvent *event)
+{
+    if (!m_forward)
+        return;
+    QMouseEvent moved(event->type(), m_forward->mapFromGlobal(event->globalPosition()),
+                      event->scenePosition(), event->globalPosition(), event->button(),
+                      event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(m_forward, &moved);
+    event->accept();
+}
+
+void FieldPreview::mousePressEvent(QMouseEvent *event)
+{
+    // The press puts the caret where it lands, in the editor.
+    Q_EMIT wanted(Qt::MouseFocusReason);
+    forward(event);
+}
+
+void FieldPreview::mouseReleaseEvent(QMouseEvent *event)
+{
+    forward(event);
+}
+
+void FieldPreview::mouseMoveEvent(QMouseEvent *event)
+{
+    forward(event);
+}
+
+void FieldPreview::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    forward(event);
+}
 
 // ---- InputArea
 
 InputArea::InputArea(TextController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller ? controller : new TextController(this)),
       m_column(new QVBoxLayout(this)), m_label(new InputLabel(this)), m_box(new InputBox(this)),
-      m_editor(new FieldEditor(m_box)), m_error(nullptr)
+      m_row(new QHBoxLayout(m_box)), m_error(nullptr)
 {
     setObjectName(QStringLiteral("inputArea"));
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -31,21 +214,51 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
 
     m_box->setProperty("look", QStringLiteral("area"));
     m_box->setLook(InputBox::Look::Area);
-    auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding, kitLook().inputPadding,
-                            kitLook().inputPadding);
-    row->setSpacing(kitLook().inputPadding);
-    row->addWidget(m_editor, 1);
-    m_editor->setMultiline(true);
-    m_editor->setPlainText(m_controller->text());
+    m_row->setContentsMargins(kitLook().inputPadding, kitLook().inputPadding,
+                              kitLook().inputPadding, kitLook().inputPadding);
+    m_row->setSpacing(kitLook().inputPadding);
+    m_preview = new FieldPreview(m_box);
+    m_row->addWidget(m_preview, 1);
+    m_preview->setText(m_controller->text());
+    connect(m_preview, &FieldPreview::wanted, this,
+            [this](Qt::FocusReason reason) { makeEditor(reason); });
+    // Only the editor scrolls.
+    connect(m_preview, &FieldPreview::overflowed, this, [this] { makeEditor(std::nullopt); });
 
     connect(m_controller, &TextController::textChanged, this, [this](const QString &text) {
+        if (m_preview) {
+            m_preview->setText(text);
+            if (m_preview->overflows())
+                makeEditor(std::nullopt);
+            return;
+        }
         if (text == m_editor->toPlainText())
             return;
         m_updating = true;
         m_editor->setPlainText(text);
         m_updating = false;
     });
+    // Assistive technology reads the editor itself, from the start.
+    if (QAccessible::isActive())
+        makeEditor(std::nullopt);
+}
+
+FieldEditor *InputArea::editor()
+{
+    makeEditor(std::nullopt);
+    return m_editor;
+}
+
+void InputArea::makeEditor(std::optional<Qt::FocusReason> reason)
+{
+    if (m_editor)
+        return;
+    m_editor = new FieldEditor(m_box);
+    m_editor->setMultiline(true);
+    m_editor->setMinLines(m_minLines.value_or(1));
+    m_editor->setMaxLines(m_maxLines);
+    m_editor->setReadOnly(m_readOnly);
+    m_editor->setPlainText(m_controller->text());
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_updating)
             return;
@@ -56,13 +269,30 @@ InputArea::InputArea(TextController *controller, QWidget *parent)
         Q_EMIT changed(text);
     });
     connect(m_editor, &FieldEditor::focusChanged, m_box, &InputBox::setFocused);
+    FieldPreview *preview = std::exchange(m_preview, nullptr);
+    m_row->insertWidget(m_row->indexOf(preview), m_editor, 1);
+    // In the preview's place in the tab order and on screen.
+    QWidget::setTabOrder(preview, m_editor);
+    m_editor->setGeometry(preview->geometry());
+    showInside(m_editor);
+    preview->forwardTo(m_editor->viewport());
+    if (reason)
+        m_editor->setFocus(*reason);
+    m_row->removeWidget(preview);
+    preview->hide();
+    // It may be handling the press or the focus that asked for the editor.
+    preview->deleteLater();
 }
 
 InputArea::~InputArea()
 {
     // The editor may still lose the focus while the children go.
-    disconnect(m_editor, nullptr, this, nullptr);
-    disconnect(m_editor, nullptr, m_box, nullptr);
+    if (m_editor) {
+        disconnect(m_editor, nullptr, this, nullptr);
+        disconnect(m_editor, nullptr, m_box, nullptr);
+    }
+    if (m_preview)
+        disconnect(m_preview, nullptr, this, nullptr);
 }
 
 void InputArea::setLabel(const QString &label)
@@ -123,7 +353,7 @@ void InputArea::setSuffix(QWidget *view)
     m_suffix = view;
     if (view) {
         view->setParent(m_box);
-        static_cast<QHBoxLayout *>(m_box->layout())->addWidget(view, 0, Qt::AlignTop);
+        m_row->addWidget(view, 0, Qt::AlignTop);
         showInside(view);
     }
 }
@@ -136,17 +366,31 @@ void InputArea::setInitialValue(const QString &text)
 
 void InputArea::setMinLines(std::optional<int> lines)
 {
-    m_editor->setMinLines(lines.value_or(1));
+    m_minLines = lines;
+    if (m_editor)
+        m_editor->setMinLines(lines.value_or(1));
+    else
+        m_preview->setMinLines(lines.value_or(1));
 }
 
 void InputArea::setMaxLines(std::optional<int> lines)
 {
-    m_editor->setMaxLines(lines);
+    m_maxLines = lines;
+    if (m_editor) {
+        m_editor->setMaxLines(lines);
+        return;
+    }
+    m_preview->setMaxLines(lines);
+    // Only the editor scrolls.
+    if (m_preview->overflows())
+        makeEditor(std::nullopt);
 }
 
 void InputArea::setReadOnly(bool readOnly)
 {
-    m_editor->setReadOnly(readOnly);
+    m_readOnly = readOnly;
+    if (m_editor)
+        m_editor->setReadOnly(readOnly);
     m_box->setReadOnly(readOnly);
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
+class QTextDocument;
 class QVBoxLayout;
 
 namespace tarvik {
@@ -20,6 +22,56 @@ class InputLabel;
 class KitGlyph;
 class LabelRow;
 class TextController;
+
+// What a long text shows until it is first edited: its text, laid out and drawn as the editor
+// lays it out and draws it, without the editor's view, viewport and scroll bars, which a form of
+// many long texts would otherwise make and style for each. Taking the focus or a press, it asks
+// for the editor, which takes its place.
+class FieldPreview final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FieldPreview(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const;
+    void setMinLines(int lines);
+    // None lets it grow without end.
+    void setMaxLines(std::optional<int> lines);
+    // More lines than the limit: only the editor scrolls.
+    bool overflows() const;
+    // Where the presses go once the editor is there.
+    void forwardTo(QWidget *editor) { m_forward = editor; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void wanted(Qt::FocusReason reason);
+    // Narrowed until its text takes more lines than the limit.
+    void overflowed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void followLayoutDirection();
+    void adjustHeight();
+    int lines() const;
+    void forward(QMouseEvent *event);
+
+    QTextDocument *m_document;
+    QPointer<QWidget> m_forward;
+    std::optional<int> m_maxLines;
+    int m_minLines = 1;
+};
 
 class InputArea final : public QWidget
 {
@@ -44,7 +96,10 @@ public:
     void setValidator(Validator validator);
 
     TextController *controller() const { return m_controller; }
-    FieldEditor *editor() const { return m_editor; }
+    // Made at the first call when the text shows as a preview.
+    FieldEditor *editor();
+    // The preview that stands for the editor until it is needed; none once the editor is made.
+    FieldPreview *preview() const { return m_preview; }
     InputBox *box() const { return m_box; }
     InputLabel *labelView() const { return m_label; }
     // None until a trailing view asks for one.
@@ -61,13 +116,20 @@ protected:
 
 private:
     void runValidator();
+    // The editor in the preview's place, with the focus for `reason` when one is given.
+    void makeEditor(std::optional<Qt::FocusReason> reason);
 
     TextController *m_controller;
     QVBoxLayout *m_column;
     InputLabel *m_label;
     LabelRow *m_labelRow = nullptr;
     InputBox *m_box;
-    FieldEditor *m_editor;
+    QHBoxLayout *m_row;
+    FieldPreview *m_preview = nullptr;
+    FieldEditor *m_editor = nullptr;
+    std::optional<int> m_minLines;
+    std::optional<int> m_maxLines;
+    bool m_readOnly = false;
     QWidget *m_error;
     QPointer<QWidget> m_middle;
     QPointer<QWidget> m_suffix;

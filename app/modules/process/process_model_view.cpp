@@ -467,13 +467,16 @@ void ProcessContentView::rebuild()
 // ---- the steps ----
 
 ProcessStepsView::ProcessStepsView(const ProcessScreenServices &services,
-                                   ProcessScreenArguments arguments, QWidget *parent)
+                                   ProcessScreenArguments arguments, QWidget *parent,
+                                   bool hostStyled)
     : QWidget(parent), m_services(services), m_arguments(std::move(arguments)),
       m_column(new QVBoxLayout(this)), m_title(new ElidedLabel(QString(), this))
 {
-    // Its own fragment too: the steps may be shown without the screen around them. Set before
-    // the step's body exists, whose forms take their rules from here.
-    setLookStyle(*this, &processScreenStyle);
+    // Shown alone, the steps carry the screen's rules; set before the step's body exists, whose
+    // forms take their rules from here. Under the screen a second copy would match every widget
+    // against each rule twice.
+    if (!hostStyled)
+        setLookStyle(*this, &processScreenStyle);
     m_content = new ProcessContentView(services.form, services.registry, services.connectivity,
                                        this, services.footer(), true);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -741,7 +744,7 @@ void ProcessModelView::showProcessOrProgress()
     m_progress->setVisible(!shows);
     if (shows && !m_steps) {
         loadActivities();
-        m_steps = new ProcessStepsView(m_services, m_arguments, this);
+        m_steps = new ProcessStepsView(m_services, m_arguments, this, true);
         // The form's decisions use the workflow's latest schemas from the next build on. The
         // absent watch hands the steps back.
         QWidget *shown

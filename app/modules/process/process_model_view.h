@@ -190,8 +190,10 @@ class ProcessStepsView final : public QWidget
 {
     Q_OBJECT
 public:
+    // `hostStyled`: the screen around the steps carries the screen's rules (processScreenStyle);
+    // without it the steps, shown alone, carry them.
     ProcessStepsView(const ProcessScreenServices &services, ProcessScreenArguments arguments,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, bool hostStyled = false);
 
     ProcessLayoutHeader *header() const { return m_header; }
     // The process's number and short name under the step tabs.

@@ -40,11 +40,14 @@ void setFlag(QWidget *widget, const char *name, bool on)
 // ---- ChoiceFrame
 
 ChoiceFrame::ChoiceFrame(QStringView viewCode, StepForm &form, QWidget *parent)
-    : ElementView(viewCode, form, parent), m_title(new LeadingLabel(this)),
-      m_body(new QWidget(this)), m_grid(new QGridLayout(m_body)),
-      m_required(new RequiredMessage(this))
+    : ElementView(viewCode, form, parent)
 {
+    // The rules before the parts: each part is then styled once.
     setLookStyle(*this, &choiceStyle);
+    m_title = new LeadingLabel(this);
+    m_body = new QWidget(this);
+    m_grid = new QGridLayout(m_body);
+    m_required = new RequiredMessage(this);
     const ChoiceLook &look = choiceLook();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -243,10 +246,10 @@ void MultipleChoiceView::redraw()
 // ---- DropdownView
 
 DropdownView::DropdownView(StepForm &form, QWidget *parent)
-    : ElementView(kDropdownView, form, parent), m_text(new TextController(this)),
-      m_sheet(new ActionSheet(m_text, this))
+    : ElementView(kDropdownView, form, parent), m_text(new TextController(this))
 {
     setLookStyle(*this, &choiceStyle);
+    m_sheet = new ActionSheet(m_text, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_sheet);

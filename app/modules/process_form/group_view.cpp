@@ -35,10 +35,12 @@ Value idList(const QList<qint64> &ids)
 } // namespace
 
 GroupView::GroupView(StepForm &form, QWidget *parent)
-    : ElementView(kGroupView, form, parent), m_items(new QVBoxLayout),
-      m_title(new LeadingLabel(this)), m_required(new RequiredMessage(this))
+    : ElementView(kGroupView, form, parent), m_items(new QVBoxLayout)
 {
+    // The rules before the parts: each part is then styled once.
     setLookStyle(*this, &choiceStyle);
+    m_title = new LeadingLabel(this);
+    m_required = new RequiredMessage(this);
     const ChoiceLook &look = choiceLook();
     auto *column = new QVBoxLayout(this);
     column->setSpacing(look.labelGap);
@@ -256,6 +258,8 @@ void GroupView::redraw()
         nestedInputs.onGroupChange = [this](const ValueMap &entries) {
             nestedChanged(entries);
         };
+        // The form around the group carries the form's rules already.
+        nestedInputs.hostStyled = true;
         auto *nested = new ProcessFormView(*services, std::move(nestedInputs), holder);
         inset->addWidget(nested);
         m_items->addWidget(holder);

@@ -151,19 +151,23 @@ SignatureElementInputs signatureElementInputs(const ElementInputs &inputs,
 
 SignaturePickerView::SignaturePickerView(StepForm &form, QWidget *parent)
     : ElementView(kSignaturePickerView, form, parent),
-      m_pad(std::make_unique<SignaturePadController>()), m_commentText(new TextController(this)),
-      m_comment(new BaseInput(m_commentText, this)), m_button(new QPushButton(this)),
-      m_label(new LeadingLabel(this)), m_item(new QWidget(this)), m_signers(new QLabel(this)),
-      m_required(new RequiredMessage(this))
+      m_pad(std::make_unique<SignaturePadController>()), m_commentText(new TextController(this))
 {
+    // The rules before the parts, and each part made in the parent it stays in: each is then
+    // styled once. Moved in later, a part is styled again.
     setLookStyle(*this, &signatureElementStyle);
+    m_label = new LeadingLabel(this);
+    auto *body = new QWidget(this);
+    m_item = new QWidget(body);
+    m_comment = new BaseInput(m_commentText, m_item);
+    m_button = new QPushButton(m_item);
+    m_required = new RequiredMessage(this);
     const SignatureLook &look = signatureLook();
     QVBoxLayout *layout = signatureColumn(this);
     m_label->setProperty("kind", QStringLiteral("signatureLabel"));
     m_label->setWordWrap(true);
     layout->addWidget(m_label);
 
-    auto *body = new QWidget(this);
     QVBoxLayout *indented = signatureColumn(body);
     indented->setContentsMargins(look.elementIndent, 0, 0, 0);
     indented->setSpacing(8);
@@ -185,6 +189,7 @@ SignaturePickerView::SignaturePickerView(StepForm &form, QWidget *parent)
     signerScroll->setWidgetResizable(true);
     signerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     signerScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_signers = new QLabel(signerScroll->viewport());
     m_signers->setProperty("kind", QStringLiteral("signatureSigners"));
     m_signers->setTextFormat(Qt::RichText);
     signerScroll->setWidget(m_signers);
@@ -458,10 +463,11 @@ QString signatoryNames(const Metric &element, const SignatureGroups &signatures)
 }
 
 SignatoryView::SignatoryView(StepForm &form, QWidget *parent)
-    : ElementView(kSignatoryView, form, parent), m_label(new LeadingLabel(this)),
-      m_names(new LeadingLabel(this))
+    : ElementView(kSignatoryView, form, parent)
 {
     setLookStyle(*this, &signatureElementStyle);
+    m_label = new LeadingLabel(this);
+    m_names = new LeadingLabel(this);
     QVBoxLayout *layout = signatureColumn(this);
     layout->setSpacing(6);
     m_label->setProperty("kind", QStringLiteral("signatureLabel"));

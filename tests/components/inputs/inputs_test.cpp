@@ -237,6 +237,30 @@ TEST_F(InputsTest, LabelsOfLatinTextStartAtTheLayoutsStartEdge)
     }
 }
 
+// The label keeps the heights of several widths; each width still gets its own, and a new text
+// or font is measured anew.
+TEST_F(InputsTest, AWrappedLabelGivesEachWidthItsOwnHeight)
+{
+    const QString text = QStringLiteral("Relever la pression de chaque circuit avant la remise");
+    auto *label = add(new LeadingLabel(text));
+    QLabel plain(text);
+    plain.setWordWrap(true);
+    plain.setFont(label->font());
+    const int widths[] = {60, 400, 120, 60, 0, 400, 33, 250, 120, 61, 999, 60};
+    for (const int width : widths)
+        EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width)) << width;
+    EXPECT_GT(label->heightForWidth(60), label->heightForWidth(400));
+
+    label->setText(QStringLiteral("Court"));
+    plain.setText(label->text());
+    EXPECT_EQ(label->heightForWidth(60), plain.heightForWidth(60));
+    QFont bigger = label->font();
+    bigger.setPixelSize(bigger.pixelSize() > 0 ? bigger.pixelSize() * 3 : 40);
+    label->setFont(bigger);
+    plain.setFont(bigger);
+    EXPECT_EQ(label->heightForWidth(60), plain.heightForWidth(60));
+}
+
 TEST_F(InputsTest, ALatinValueOfAOneLineFieldStartsAtTheLayoutsStartEdge)
 {
     auto *input = add(new BaseInput(BaseInput::Lines::One, nullptr, nullptr));
@@ -284,12 +308,104 @@ TEST_F(InputsTest, EachParagraphOfAFieldReadsInItsScriptAndStartsAtTheLayoutsSta
     }
 }
 
+// Until it is edited a long text shows a preview of the editor: the same pixels and size, in
+// both directions.
+TEST_F(InputsTest, ALongTextLooksTheSameBeforeAndAfterItsEditorIsMade)
+{
+    const QString texts[] = {
+            QString(),
+            QStringLiteral("Court"),
+            QStringLiteral("Garniture changée en mars, joint de porte à reprendre avant la visite "
+                           "annuelle du bureau de contrôle"),
+            QStringLiteral("Ligne une\nLigne deux\n\nFin"),
+            QStringLiteral("Garniture changée.\n"
+                           "\u0645\u0636\u062E\u0629 \u0627\u0644\u062A\u062F\u0648\u064A\u0631"),
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window.setLayoutDirection(direction);
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            auto *area = add(new InputArea);
+            area->setLabel(QStringLiteral("Remarques"));
+            area->setMinLines(2);
+            area->controller()->setText(text);
+            QCoreApplication::processEvents();
+            ASSERT_NE(area->preview(), nullptr);
+            const QSize size = area->size();
+            const QImage before = area->grab().toImage();
+            EXPECT_EQ(area->preview()->focusPolicy(), FieldEditor().focusPolicy());
+            FieldEditor *editor = area->editor();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(area->preview(), nullptr);
+            EXPECT_EQ(editor->toPlainText(), text);
+            EXPECT_EQ(area->size(), size);
+            EXPECT_EQ(area->grab().toImage(), before);
+            delete area;
+        }
+    }
+}
+
+// The editor takes the preview's place in the tab order, and a press's caret lands where it was
+// pressed; a text the line limit cannot hold needs the editor's scroll bar at once.
+TEST_F(InputsTest, ALongTextMakesItsEditorWhenItIsFocusedPressedOrScrolled)
+{
+    auto *before = add(new QLineEdit);
+    auto *area = add(new InputArea);
+    auto *after = add(new QLineEdit);
+    area->controller()->setText(QStringLiteral("abc"));
+    QSignalSpy changed(area, &InputArea::changed);
+    before->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(area->preview(), nullptr);
+    FieldEditor *editor = area->editor();
+    EXPECT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral("d"));
+    EXPECT_EQ(area->controller()->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(changed.count(), 1);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+
+    auto *pressed = add(new InputArea);
+    pressed->controller()->setText(QStringLiteral("0123456789"));
+    QCoreApplication::processEvents();
+    FieldPreview *preview = pressed->preview();
+    ASSERT_NE(preview, nullptr);
+    QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(2, preview->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pressed->preview(), nullptr);
+    EXPECT_TRUE(pressed->editor()->hasFocus());
+    EXPECT_EQ(pressed->editor()->textCursor().position(), 0) << "at the press, not at the end";
+
+    auto *capped = add(new InputArea);
+    capped->setMaxLines(2);
+    capped->controller()->setText(QStringLiteral("un\ndeux"));
+    EXPECT_NE(capped->preview(), nullptr);
+    capped->controller()->setText(QStringLiteral("un\ndeux\ntrois"));
+    EXPECT_EQ(capped->preview(), nullptr);
+    EXPECT_EQ(capped->editor()->toPlainText(), QStringLiteral("un\ndeux\ntrois"));
+
+    // Narrowed until a line wraps past the limit.
+    auto *narrowed = add(new InputArea);
+    narrowed->setMaxLines(2);
+    narrowed->controller()->setText(QStringLiteral("une ligne assez longue pour se replier\nfin"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(narrowed->preview(), nullptr);
+    narrowed->setFixedWidth(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(narrowed->preview(), nullptr);
+}
+
 TEST_F(InputsTest, AFieldThatHasTheFocusCanGo)
 {
     for (int i = 0; i < 2; ++i) {
         QWidget *field = i == 0 ? static_cast<QWidget *>(add(new BaseInput))
                                 : static_cast<QWidget *>(add(new InputArea));
-        FieldEditor *editor = field->findChild<FieldEditor *>();
+        FieldEditor *editor = i == 0 ? field->findChild<FieldEditor *>()
+                                     : static_cast<InputArea *>(field)->editor();
         editor->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
         delete field;

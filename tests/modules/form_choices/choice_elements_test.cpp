@@ -8,13 +8,17 @@
 #include "components/sheets/bottom_sheet.h"
 #include "components/sheets/option_lists.h"
 #include "core/translation_service.h"
+#include "modules/process_form/choice_look.h"
 #include "modules/process_form/choice_rules.h"
 #include "modules/process_form/choice_views.h"
 #include "modules/process_form/element_views.h"
 #include "modules/process_form/group_view.h"
+#include "modules/process_form/process_form_look.h"
 #include "modules/process_form/process_form_view.h"
 #include "support/form_fixture.h"
+#include "support/style_counter.h"
 #include "support/test_paths.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QTest>
@@ -311,6 +315,52 @@ TEST_F(ChoiceElementsTest, GroupsNestedTwoLevelsStoreOneMapAndUntickingClearsThe
     turn();
     EXPECT_EQ(stored("37"), (Value(ValueMap{{"53", "Intérieur"}})));
     EXPECT_EQ(works->selectedIds(), QList<qint64>{53});
+}
+
+// In the themed window a group's parts and its nested forms, two levels deep, are styled once: the
+// nested forms take the form's rules from the form around them instead of carrying a copy.
+TEST_F(ChoiceElementsTest, NestedGroupsAreStyledOnceAndKeepTheirLook)
+{
+    QWidget window;
+    applyTheme(window, theme());
+    window.resize(390, 2400);
+    window.show();
+    StyleCounter counter;
+    form = std::make_unique<ProcessFormView>(formServices(), ProcessFormInputs{}, &window);
+    form->resize(window.size());
+    form->show();
+    turn();
+    auto *works = view<GroupView>("37");
+    ASSERT_NE(works, nullptr);
+    works->choose(52, true);
+    turn();
+    ProcessFormView *outside = works->nestedFor(52);
+    ASSERT_NE(outside, nullptr);
+    auto *where = qobject_cast<GroupView *>(outside->viewFor(QStringLiteral("61")));
+    ASSERT_NE(where, nullptr);
+    where->choose(70, true);
+    turn();
+    ProcessFormView *roof = where->nestedFor(70);
+    ASSERT_NE(roof, nullptr);
+    ASSERT_TRUE(roof->isVisible());
+
+    const QStringList again = counter.styledAgain(*form);
+    EXPECT_TRUE(again.isEmpty()) << again.size() << ": " << again.join(u", ").toStdString();
+    EXPECT_TRUE(outside->styleSheet().isEmpty());
+    EXPECT_TRUE(roof->styleSheet().isEmpty());
+    // The form's rules and the group's reach the nested group.
+    auto *required = where->findChild<RequiredMessage *>();
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(required->font().pixelSize(), processFormLook().requiredFontSize);
+    EXPECT_EQ(required->palette().color(QPalette::WindowText), processFormLook().required);
+    QLabel *title = nullptr;
+    for (auto *label : where->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->property("kind").toString() == u"choiceLabel")
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), choiceLook().label);
+    form.reset();
 }
 
 TEST_F(ChoiceElementsTest, ClearingAGroupsValuesGoesDepthFirst)

@@ -933,7 +933,7 @@ protected:
 
 // In the themed window, the screen styles each widget of a step's form, or of a tab's, once:
 // built apart and moved into their scroll areas, every one was styled again. The form's rules
-// still reach its labels from the screen.
+// still reach its labels from the screen, which alone carries them.
 TEST_F(ProcessTabsTest, TheScreenStylesEachWidgetOfItsFormsOnceAndKeepsTheirLook)
 {
     const ValueList elements{ValueMap{{"id", qint64(20)},
@@ -981,6 +981,9 @@ TEST_F(ProcessTabsTest, TheScreenStylesEachWidgetOfItsFormsOnceAndKeepsTheirLook
         ASSERT_TRUE(form->isVisible());
         const QStringList again = counter.styledAgain(*form);
         EXPECT_TRUE(again.isEmpty()) << again.size() << ": " << again.join(u", ").toStdString();
+        // The screen's rules once, on the screen: not again on the steps inside it.
+        EXPECT_FALSE(screen->styleSheet().isEmpty());
+        EXPECT_TRUE(screen->steps()->styleSheet().isEmpty());
         if (onTabs)
             continue;
         auto *label = qobject_cast<LabelView *>(form->viewFor(QStringLiteral("24")));

@@ -304,21 +304,10 @@ TEST_F(ProcessFormViewTest, APageStylesEachWidgetOfItsFormOnceAndKeepsTheFormsLo
     page->resize(window.size());
     page->show();
     turn();
-    QStringList again;
-    const QList<QWidget *> built = page->form()->findChildren<QWidget *>();
-    ASSERT_FALSE(built.isEmpty());
-    const auto ownRules = [&](QWidget *w) {
-        for (; w != page->form(); w = w->parentWidget()) {
-            if (qobject_cast<SignaturePickerView *>(w))
-                return true;
-        }
-        return false;
-    };
-    for (QWidget *w : built) {
-        // The signature chooser sets rules of its own once its parts are made.
-        if (counter.times(w) > 1 && !ownRules(w))
-            again.append(QString::fromLatin1(w->metaObject()->className()));
-    }
+    ASSERT_FALSE(page->form()->findChildren<QWidget *>().isEmpty());
+    // The signature chooser's parts too, under the rules it sets for them.
+    ASSERT_NE(page->form()->findChild<SignaturePickerView *>(), nullptr);
+    const QStringList again = counter.styledAgain(*page->form());
     EXPECT_TRUE(again.isEmpty()) << again.size() << ": " << again.join(u", ").toStdString();
 
     open().show();
