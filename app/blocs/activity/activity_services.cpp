@@ -2,6 +2,9 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/activity/activity_instance_bloc.h"
+#include "blocs/activity/activity_log.h"
+#include "blocs/authentication/authentication_bloc.h"
 #include "blocs/message/message_bloc.h"
 #include "core/registry.h"
 #include "repositories/activity_capture_repository.h"
@@ -25,6 +28,16 @@ void provideActivityServices(Registry &registry)
         return std::make_unique<ActivityCaptureBloc>(
                 r.get<ActivityCaptureRepository>(), r.get<ActivityInstanceRepository>(),
                 r.get<AssetRepository>(), r.get<FichierRepository>());
+    });
+    registry.factory<ActivityInstanceBloc>([](Registry &r) {
+        auto bloc = std::make_unique<ActivityInstanceBloc>(r.get<ActivityInstanceRepository>(),
+                                                           r.get<ActivityInstanceBox>());
+        try {
+            resetActivityInstancesWithUser(r.get<AuthenticationBloc>(), *bloc);
+        } catch (const RegistryError &e) {
+            qCInfo(lcLogicActivity) << "Activity runs follow no signed-in user:" << e.what();
+        }
+        return bloc;
     });
     registry.factory<MessageBloc>([](Registry &r) {
         return std::make_unique<MessageBloc>(r.get<MessageRepository>(),
