@@ -2,7 +2,8 @@
 
 // `ActivityPlanningBloc`: the activities of one software module, as the planning screen lists
 // them, and the run it last created from one of them, for the screen to open its capture. The
-// screen makes its own and drops it when it closes.
+// screen makes its own and drops it when it closes, once idle(): a request may still be on its
+// way, and its handler resumes on the holder.
 
 #include "core/state_holder.h"
 #include "core/status_enum.h"
