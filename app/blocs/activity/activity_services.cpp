@@ -3,7 +3,6 @@
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
 #include "blocs/activity/activity_instance_bloc.h"
-#include "blocs/activity/activity_log.h"
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/message/message_bloc.h"
 #include "core/registry.h"
@@ -32,11 +31,7 @@ void provideActivityServices(Registry &registry)
     registry.factory<ActivityInstanceBloc>([](Registry &r) {
         auto bloc = std::make_unique<ActivityInstanceBloc>(r.get<ActivityInstanceRepository>(),
                                                            r.get<ActivityInstanceBox>());
-        try {
-            resetActivityInstancesWithUser(r.get<AuthenticationBloc>(), *bloc);
-        } catch (const RegistryError &e) {
-            qCInfo(lcLogicActivity) << "Activity runs follow no signed-in user:" << e.what();
-        }
+        resetActivityInstancesWithUser(r.get<AuthenticationBloc>(), *bloc);
         return bloc;
     });
     registry.factory<MessageBloc>([](Registry &r) {
