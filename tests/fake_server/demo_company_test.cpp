@@ -1,6 +1,8 @@
 // The demo company as the program meets it: the real fake-server program in demo mode, the
 // program's repositories and readers, and the test's own client with its cookie hook.
 
+#include "blocs/activity/activity_instance_bloc.h"
+#include "blocs/activity/activity_planning_bloc.h"
 #include "config/api_client.h"
 #include "config/cookie_hook.h"
 #include "config/secure_storage.h"
@@ -11,6 +13,8 @@
 #include "mercure/mercure_subscriber.h"
 #include "models/access/permission_rules.h"
 #include "platform/memory_secure_store.h"
+#include "repositories/activity_instance_repository.h"
+#include "repositories/activity_planning_repository.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
 #include "repositories/equipment_repository.h"
@@ -28,10 +32,12 @@
 #include "repositories/user_repository.h"
 #include "repositories/user_setting_repository.h"
 #include "repositories/workflow_repository.h"
+#include "storages/activity_boxes.h"
 #include "storages/sign_in_records.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_environment.h"
 #include "support/test_paths.h"
+#include "support/test_store.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -700,4 +706,58 @@ TEST_F(DemoCompanyTest, ADrawingOnAShippedPhotoReplacesIt)
     } catch (const ApiError &e) {
         EXPECT_EQ(e.status(), 400);
     }
+}
+
+// The activities' planning and runs as the instance and planning holders meet them: a run created
+// from the planning is listed with its activity's equipments, and terminated.
+TEST_F(DemoCompanyTest, PlannedActivitiesGiveRunsThatTheCaptureTerminates)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::unique_ptr<Store> store = tarvik::testing::openTestStore(folder.path());
+    const ScopedBoxStore scoped(*store);
+    const DemoUser user = demoUsers().front();
+    signIn(user.login, user.password);
+    const std::optional<Authentication> session = runSync(repository->getUser());
+    ASSERT_TRUE(session && formsSoftware(*session));
+
+    ActivityInstanceRepository runs(client, ActivityBox::instance());
+    ActivityPlanningRepository plannings(client);
+    ActivityPlanningBloc planning(plannings, runs);
+    planning.add(ActivityPlanningGetEvent{*formsSoftware(*session)});
+    runSync(planning.idle());
+    ASSERT_EQ(planning.state().status, StatusEnum::success);
+    const Value file = demoFile("activities.json");
+    qsizetype planned = 0;
+    for (const Value &a : file["activities"].toList())
+        planned += a["softwareId"].toInt() == *formsSoftware(*session) ? 1 : 0;
+    EXPECT_EQ(planning.state().data.size(), planned);
+
+    const Activity chosen = planning.state().data.first();
+    planning.add(ActivityPlanningCreateInstanceEvent{chosen});
+    runSync(planning.idle());
+    ASSERT_EQ(planning.state().status, StatusEnum::success);
+    const ActivityInstance created = *planning.state().activityInstance;
+    EXPECT_EQ(created.activityId, chosen.id);
+
+    ActivityInstanceBox box(*store);
+    ActivityInstanceBloc instances(runs, box);
+    instances.add(ActivityInstanceGetEvent{});
+    runSync(instances.idle());
+    ASSERT_EQ(instances.state().status, StatusEnum::success);
+    EXPECT_EQ(instances.state().data.size(), file["instances"].toList().size() + 1);
+    const QSet<qint64> equipment = idsOf(demoList("equipment.json"));
+    for (const ActivityInstance &run : instances.state().data) {
+        EXPECT_FALSE(run.equipmentIds.isEmpty()) << run.id;
+        for (const Value &e : run.equipmentIds.values())
+            EXPECT_TRUE(equipment.contains(e.toInt())) << run.id;
+    }
+    EXPECT_EQ(instances.state().data.last().id, created.id);
+
+    instances.add(ActivityInstanceUpdateEvent{created.id});
+    instances.add(ActivityInstanceTerminateEvent{created.id});
+    runSync(instances.idle());
+    EXPECT_EQ(instances.state().status, StatusEnum::success);
+    EXPECT_EQ(instances.state().data.last().status, "Terminé");
+    EXPECT_EQ(runSync(runs.getActivityInstance(created.id)).status, "Terminé");
 }

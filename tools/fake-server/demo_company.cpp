@@ -182,6 +182,7 @@ DemoCompany::DemoCompany(const QString &folder)
     readFilters(folder);
     readProcessScreens(folder);
     readFiles(folder);
+    readActivities(folder);
     // The process lists' board: large enough to page, with children two levels deep; and the
     // board of a workflow whose steps hold every kind of form element.
     for (const char *file :
@@ -689,6 +690,7 @@ void DemoCompany::serve(FakeServer &server)
     serveProcessScreens(server);
     serveFiles(server);
     serveSignatures(server);
+    serveActivities(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};

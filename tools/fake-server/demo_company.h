@@ -143,6 +143,16 @@ private:
     QHash<QString, QByteArray> m_storedFiles; // by address
     QHash<qint64, ValueMap> m_drawings; // by file id
     qint64 m_uploads = 0;
+    // The activities, their planning and their runs (demo_activities.cpp).
+    void readActivities(const QString &folder);
+    void serveActivities(testing::FakeServer &server);
+    // {"instances": runs, "activites": each run's activity with its equipments and readings}.
+    Value activityRunsAnswer(const QList<ValueMap> &runs) const;
+    ValueMap *activityRun(qint64 id);
+    const ValueMap *findActivity(qint64 id) const;
+    ValueList m_activities;
+    QList<ValueMap> m_activityRuns;
+    QHash<QString, qint64> m_activityRunsByKey; // by creation key
     // The step signatures of the lockout board (demo_signatures.cpp).
     void serveSignatures(testing::FakeServer &server);
     qint64 m_signatures = 0;

@@ -3,6 +3,7 @@
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
 #include "blocs/activity/activity_equipment_bloc.h"
+#include "blocs/activity/activity_instance_bloc.h"
 #include "blocs/activity/activity_property_bloc.h"
 #include "blocs/activity/activity_user_reset.h"
 #include "blocs/authentication/authentication_bloc.h"
@@ -43,6 +44,13 @@ void provideActivityServices(Registry &registry)
                                                            r.get<ActivityPropertyBox>());
         resetWhenUserChanges(r.get<AuthenticationBloc>(), *bloc,
                              [holder = bloc.get()] { holder->add(ActivityPropertyResetEvent{}); });
+        return bloc;
+    });
+    registry.factory<ActivityInstanceBloc>([](Registry &r) {
+        auto bloc = std::make_unique<ActivityInstanceBloc>(r.get<ActivityInstanceRepository>(),
+                                                           r.get<ActivityInstanceBox>());
+        resetWhenUserChanges(r.get<AuthenticationBloc>(), *bloc,
+                             [holder = bloc.get()] { holder->add(ActivityInstanceResetEvent{}); });
         return bloc;
     });
     registry.factory<MessageBloc>([](Registry &r) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The activity set-up holders keep one user's lists in memory: they drop them at logout and
+// The activity holders keep one user's lists in memory: they drop them at logout and
 // when another user (or company) signs in.
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "modules/app/feature_steps.h"
 
+#include "blocs/activity/activity_instance_steps.h"
 #include "blocs/authorization/authorization_steps.h"
 #include "blocs/equipment/equipment_services.h"
 #include "blocs/gamme/gamme_services.h"
@@ -24,6 +25,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerGammeSteps(steps);
     registerProcessFilterSteps(steps);
     registerOrganisationSteps(steps);
+    registerActivityInstanceSteps(steps);
 }
 
 } // namespace tarvik
