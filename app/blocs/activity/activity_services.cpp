@@ -2,6 +2,7 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/authentication/authentication_bloc.h"
 #include "blocs/message/message_bloc.h"
 #include "core/registry.h"
 #include "repositories/activity_capture_repository.h"
@@ -17,9 +18,9 @@ namespace tarvik {
 void provideActivityServices(Registry &registry)
 {
     registry.factory<ActivityBloc>([](Registry &r) {
-        return std::make_unique<ActivityBloc>(r.get<ActivityRepository>(),
-                                              r.get<ActivityInstanceRepository>(),
-                                              r.get<ActivityBox>());
+        return std::make_unique<ActivityBloc>(
+                r.get<ActivityRepository>(), r.get<ActivityInstanceRepository>(),
+                r.get<ActivityBox>(), r.get<ActivityInstanceBox>(), r.get<AuthenticationBloc>());
     });
     registry.factory<ActivityCaptureBloc>([](Registry &r) {
         return std::make_unique<ActivityCaptureBloc>(
