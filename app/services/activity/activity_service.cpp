@@ -25,7 +25,7 @@ std::optional<qint64> wholeNumberOf(const std::optional<QString> &number)
 ActivityService::LocalIdentity
 ActivityService::nextLocalIdentity(const QList<ActivityInstance> &stored)
 {
-    qint64 leastLocal = 0;
+    std::optional<qint64> lastLocal;
     // The number of the newest server instance, and every number given on the device: the
     // next one made here follows them all, so that two never read the same.
     const ActivityInstance *newestServer = nullptr;
@@ -33,7 +33,7 @@ ActivityService::nextLocalIdentity(const QList<ActivityInstance> &stored)
     for (const ActivityInstance &instance : stored) {
         const std::optional<qint64> number = wholeNumberOf(instance.number);
         if (isLocalInstanceId(instance.id)) {
-            leastLocal = std::min(leastLocal, instance.id);
+            lastLocal = std::max(lastLocal.value_or(instance.id), instance.id);
             if (number)
                 base = std::max(base.value_or(*number), *number);
         } else if (number && (!newestServer || instance.id > newestServer->id)) {
@@ -45,7 +45,7 @@ ActivityService::nextLocalIdentity(const QList<ActivityInstance> &stored)
         base = std::max(base.value_or(n), n);
     }
     LocalIdentity out;
-    out.id = leastLocal == 0 ? kFirstLocalInstanceId : leastLocal - kLocalStep;
+    out.id = lastLocal ? *lastLocal + kLocalStep : kFirstLocalInstanceId;
     out.number = base ? QString::number(*base + kLocalStep) : QStringLiteral("1");
     return out;
 }

@@ -4,9 +4,10 @@
 // created offline, and the link by which work queued under such an instance reaches the one the
 // server made of it.
 //
-// An instance made on the device takes a negative id: the server's ids are positive, so an
-// instance the server pushes later never lands on one still waiting to be created. Its number is
-// what the user reads and follows the stored numbers.
+// An instance made on the device takes an id above the server's: the store keys ids up to 2^32 - 1
+// and the server's are 32-bit signed, so ids from 2^31 on are the device's own, and an instance
+// the server pushes later never lands on one still waiting to be created. Its number is what the
+// user reads and follows the stored numbers.
 
 #include "models/activity/activity.h"
 
@@ -28,11 +29,10 @@ using OfflineInstanceMaker = std::function<std::optional<ActivityInstance>(
 class ActivityService
 {
 public:
-    // Below -1, which names "no track id" in groupData.
-    static constexpr qint64 kFirstLocalInstanceId = -100;
+    static constexpr qint64 kFirstLocalInstanceId = qint64(1) << 31;
     static constexpr qint64 kLocalStep = 100;
 
-    static bool isLocalInstanceId(qint64 id) { return id < 0; }
+    static bool isLocalInstanceId(qint64 id) { return id >= kFirstLocalInstanceId; }
 
     // The new instance, its creation kept in "activityInstanceCreation" under its id (written to
     // the file when it returns; throws StoreIoError when it cannot be). None, and nothing
