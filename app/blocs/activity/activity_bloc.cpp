@@ -209,7 +209,12 @@ QCoro::Task<void> ActivityBloc::onGetInstance(const ActivityGetInstanceEvent &ev
         co_return;
     if (!failure) {
         emitState(state().copyWith(StatusEnum::success, std::nullopt, fetched));
-        m_instanceBox.put(MapKey(event.id), std::move(*fetched));
+        try {
+            m_instanceBox.put(MapKey(event.id), std::move(*fetched));
+        } catch (const std::exception &e) {
+            qCWarning(lcLogicActivity)
+                    << "Activity instance" << event.id << "not kept:" << e.what();
+        }
         co_return;
     }
     // An answer without the instance is an error too: the element has nothing to show.
@@ -231,6 +236,8 @@ QCoro::Task<void> ActivityBloc::onCreateInstance(const ActivityCreateInstanceEve
     try {
         QCoro::Task<ActivityInstance> call = m_instances.createActivityInstance(std::move(fields));
         created = co_await call;
+        if (session == m_session)
+            m_instanceBox.put(MapKey(created.id), created);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -241,7 +248,6 @@ QCoro::Task<void> ActivityBloc::onCreateInstance(const ActivityCreateInstanceEve
         emitState(state().copyWith(StatusEnum::error));
         co_return;
     }
-    m_instanceBox.put(MapKey(created.id), created);
     emitState(state().copyWith(StatusEnum::success, std::nullopt, std::move(created)));
 }
 

@@ -13,7 +13,9 @@
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
 #include "services/offline/process_queues.h"
+#include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
 #include "support/json_text.h"
 
 #include <QJsonArray>
