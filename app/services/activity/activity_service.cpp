@@ -22,6 +22,23 @@ std::optional<qint64> wholeNumberOf(const std::optional<QString> &number)
 
 } // namespace
 
+QList<ActivityInstance> ActivityService::keepingTrackIds(const ActivityInstanceBox &instances,
+                                                         QList<ActivityInstance> incoming)
+{
+    for (ActivityInstance &instance : incoming) {
+        if (instance.trackId && *instance.trackId != instance.id)
+            continue;
+        try {
+            const std::optional<ActivityInstance> stored = instances.get(MapKey(instance.id));
+            if (stored && stored->trackId && *stored->trackId != stored->id)
+                instance.trackId = stored->trackId;
+        } catch (const std::exception &e) {
+            qCWarning(lcData) << "Activity instance" << instance.id << "not read:" << e.what();
+        }
+    }
+    return incoming;
+}
+
 ActivityService::LocalIdentity
 ActivityService::nextLocalIdentity(const QList<ActivityInstance> &stored)
 {

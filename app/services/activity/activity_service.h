@@ -54,6 +54,12 @@ public:
     // Every stored instance by its track id (-1 without one); a later one in key order wins.
     static QMap<qint64, ActivityInstance> groupData(const ActivityInstanceBox &instances);
 
+    // Server copies about to replace stored instances, each keeping the stored one's link to the
+    // device's id it was made under (a server copy names only itself): work queued under that id
+    // finds it through groupData.
+    static QList<ActivityInstance> keepingTrackIds(const ActivityInstanceBox &instances,
+                                                   QList<ActivityInstance> incoming);
+
     // The id and number the next instance made on the device takes.
     struct LocalIdentity
     {

@@ -240,4 +240,14 @@ TEST_F(ActivityServiceTest,
     EXPECT_EQ(ActivityService::groupData(instances()).value(made->id).id, 4242);
     EXPECT_TRUE(creationKeys().isEmpty());
     EXPECT_EQ(instances().get(MapKey(qint64(107)))->number, QStringLiteral("112"));
+
+    // The server's copy pushed later names only itself; the link to the device's id stays.
+    runSync(storePushedRecords(*store,
+                               jm(R"({"type": "activity_instance", "content": {"instances": [
+                   {"id": 4242, "activite_id": 4, "number": "3", "progression": 40}]}})"),
+                               ReadContext::forServer(QUrl(QStringLiteral("http://tarvik.test")))));
+    const std::optional<ActivityInstance> pushed = instances().get(MapKey(qint64(4242)));
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->progression, QStringLiteral("40"));
+    EXPECT_EQ(pushed->trackId, made->id);
 }
