@@ -153,7 +153,8 @@ struct OpenProcess
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     ActivityRepository activityRepository{client, ActivityBox::instance()};
-    ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
+    ActivityBloc activities{activityRepository, instances, ActivityBox::instance(),
+                            ActivityInstanceBox::instance(), auth};
     GammeRepository gammes{client};
     GammeBloc routines{gammes, {GammeMetricBox::instance(), GammeModeleBox::instance()}};
     MenuBloc menu;

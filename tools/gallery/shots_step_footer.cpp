@@ -144,7 +144,8 @@ struct FooterShotProcess
     Registry registry;
     ActivityRepository activityRepository{client, ActivityBox::instance()};
     ActivityInstanceRepository instances{client, ActivityBox::instance()};
-    ActivityBloc activities{activityRepository, instances, ActivityBox::instance()};
+    ActivityBloc activities{activityRepository, instances, ActivityBox::instance(),
+                            ActivityInstanceBox::instance(), auth};
     ActivityCaptureRepository captures{client};
     AssetRepository assets{client};
     ActivityCaptureBloc capture{captures, instances, assets, fichiers};

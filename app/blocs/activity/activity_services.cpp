@@ -23,9 +23,9 @@ namespace tarvik {
 void provideActivityServices(Registry &registry)
 {
     registry.factory<ActivityBloc>([](Registry &r) {
-        return std::make_unique<ActivityBloc>(r.get<ActivityRepository>(),
-                                              r.get<ActivityInstanceRepository>(),
-                                              r.get<ActivityBox>());
+        return std::make_unique<ActivityBloc>(
+                r.get<ActivityRepository>(), r.get<ActivityInstanceRepository>(),
+                r.get<ActivityBox>(), r.get<ActivityInstanceBox>(), r.get<AuthenticationBloc>());
     });
     registry.factory<ActivityCaptureBloc>([](Registry &r) {
         return std::make_unique<ActivityCaptureBloc>(

@@ -8,29 +8,21 @@
 
 namespace tarvik {
 
-namespace {
-
-using SignedInUser = std::optional<std::pair<qint64, std::optional<qint64>>>;
-
-SignedInUser signedInUser(const AuthenticationBloc &authentication)
+ActivitySession activitySession(const AuthenticationState &state)
 {
-    const AuthenticationState &state = authentication.state();
-    const std::optional<Authentication> &signedIn = state.authentication;
     if (state.status == AuthenticationStatus::unknown
-        || state.status == AuthenticationStatus::unauthenticated || !signedIn)
+        || state.status == AuthenticationStatus::unauthenticated || !state.authentication)
         return std::nullopt;
-    return std::make_pair(signedIn->idUser, signedIn->client);
+    return std::make_pair(state.authentication->idUser, state.authentication->idCompany);
 }
-
-} // namespace
 
 void resetWhenUserChanges(const AuthenticationBloc &authentication, QObject &holder,
                           std::function<void()> reset)
 {
-    auto last = std::make_shared<SignedInUser>(signedInUser(authentication));
+    auto last = std::make_shared<ActivitySession>(activitySession(authentication.state()));
     QObject::connect(&authentication, &StateHolderBase::changed, &holder,
                      [&authentication, last, reset = std::move(reset)] {
-                         SignedInUser now = signedInUser(authentication);
+                         ActivitySession now = activitySession(authentication.state());
                          if (now == *last)
                              return;
                          *last = std::move(now);

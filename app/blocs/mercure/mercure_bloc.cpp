@@ -16,6 +16,7 @@
 #include "repositories/answer_shapes.h"
 #include "repositories/mercure_repository.h"
 #include "services/activity/activity_helpers.h"
+#include "services/activity/activity_service.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/form_utils.h"
 #include "storages/access_boxes.h"
@@ -114,8 +115,8 @@ QCoro::Task<void> storePushedRecords(Store &store, const ValueMap &event, ReadCo
             throw AnswerShapeError("the content of an \"activity_instance\" event is not an "
                                    "object");
         ActivityBox activities(store);
-        const QList<ActivityInstance> instances
-                = getActivityInstances(activities, content, context);
+        const QList<ActivityInstance> instances = ActivityService::keepingTrackIds(
+                ActivityInstanceBox(store), getActivityInstances(activities, content, context));
         const QString boxName = ActivityInstanceBox::name();
         const BoxKind kind = ActivityInstanceBox::kind();
         co_await writeById<ActivityInstance>(store, boxName, kind, instances);

@@ -7,6 +7,7 @@
 #include "config/api_client.h"
 #include "core/log.h"
 #include "repositories/process_repository.h"
+#include "services/activity/activity_service.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_assign_workflow_service.h"
 #include "services/process/process_service.h"
@@ -120,9 +121,10 @@ QCoro::Task<void> ProcessFormChildren::onCreateSubProcess(const SubProcessCreate
                 if (captures.isList() && !captures.toList().isEmpty())
                     map.insert("defaultValue",
                                equipmentDefault(captures.toList().first()["refer_equipement_id"]));
-                local = ProcessService::createProcess(boxes().creation(), std::move(map),
-                                                      UserService::getUser(boxes().authentication),
-                                                      clock(), {});
+                local = ProcessService::createProcess(
+                        boxes().creation(), std::move(map),
+                        UserService::getUser(boxes().authentication), clock(),
+                        ActivityService::offlineMaker(boxes().instances));
             });
     switch (sent.ending) {
     case SendEnding::refused:

@@ -14,6 +14,7 @@
 #include "core/translation_service.h"
 #include "models/process/process_model.h"
 #include "repositories/process_repository.h"
+#include "services/activity/activity_service.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/process_replay_service.h"
@@ -356,7 +357,8 @@ ProcessFormulaState ProcessFormSaves::updateLocalState(std::optional<qint64> ele
         const Metric *element = next.groupMetrics.find(*elementId);
         if (element && element->dataType == u"gamme_de_releves")
             values = ProcessService::setActivityInstanceByMetricId(
-                    boxes().instances, local.id, local.processSteps, *elementId, values, {});
+                    boxes().instances, local.id, local.processSteps, *elementId, values,
+                    ActivityService::offlineMakerForSave(boxes().instances));
     }
     next.stepMetrics = getStepMetrics(local.processSteps, next.groupMetrics);
     next.process = local;

@@ -9,6 +9,7 @@
 #include "core/value_ids.h"
 #include "repositories/log_repository.h"
 #include "repositories/process_repository.h"
+#include "services/activity/activity_service.h"
 #include "services/offline/queued_steps.h"
 #include "services/process/process_service.h"
 #include "storages/access_boxes.h"
@@ -87,7 +88,8 @@ ProcessBloc::ProcessBloc(ProcessRepository &repository, ProcessBox &box, const C
             const ServiceBox services(store);
             return ProcessService::createProcess(
                     {workflows, m_box, instances, equipment, {users, providers, services}},
-                    creation, UserService::getUser(AuthenticationBox(store)), m_clock, {});
+                    creation, UserService::getUser(AuthenticationBox(store)), m_clock,
+                    ActivityService::offlineMaker(instances));
         };
     }
     on<ProcessGetEvent>(&ProcessBloc::onGet);

@@ -4,6 +4,7 @@
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/authentication/authentication_bloc.h"
 #include "core/async.h"
 #include "core/json.h"
 #include "repositories/activity_capture_repository.h"
@@ -57,7 +58,9 @@ TEST_F(ActivityHoldersTest, TheListComesFromTheServerOrOfflineFromTheDeviceAndKe
                  FakeAnswer::json(QByteArray(R"([{"id": 3, "libelle": "Tournée vannes"},
                                                  {"id": 4, "libelle": "Relevé compteurs"}])")));
     ActivityBox activityBox{*store};
-    ActivityBloc bloc(activities, instances, activityBox);
+    ActivityInstanceBox instanceBox{*store};
+    StateHolder<AuthenticationState> auth;
+    ActivityBloc bloc(activities, instances, activityBox, instanceBox, auth);
     ActivityBlocState held;
     held.activityInstance = instanceNumbered(71);
     bloc.emitState(held);
@@ -69,7 +72,7 @@ TEST_F(ActivityHoldersTest, TheListComesFromTheServerOrOfflineFromTheDeviceAndKe
 
     // Offline: the activities the device kept, with success.
     client.setBaseUrl(unreachableBaseUrl());
-    ActivityBloc offline(activities, instances, activityBox);
+    ActivityBloc offline(activities, instances, activityBox, instanceBox, auth);
     offline.add(ActivityGetEvent{});
     runSync(offline.idle());
     EXPECT_EQ(offline.state().status, StatusEnum::success);

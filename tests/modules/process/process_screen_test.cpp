@@ -235,7 +235,8 @@ protected:
     ProcessBloc lists{processes, ProcessBox::instance(), clock};
     ActivityRepository activityRepository{client, ActivityBox::instance()};
     ActivityInstanceRepository instanceRepository{client, ActivityBox::instance()};
-    ActivityBloc activities{activityRepository, instanceRepository, ActivityBox::instance()};
+    ActivityBloc activities{activityRepository, instanceRepository, ActivityBox::instance(),
+                            ActivityInstanceBox::instance(), auth};
     ActivityCaptureRepository captureRepository{client};
     AssetRepository assetRepository{client};
     ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
