@@ -21,13 +21,12 @@ struct TypeRow
     QStringList keys;
 };
 
-const QStringList kChoiceFields{"ChoiceSelection", "TagNFC",         "CodeBarres",
-                                "ShowOptions",     "CibleSelection", "Obligatoire",
-                                "Alerte",          "SuiviGPS"};
+const QStringList kChoiceFields{"ChoiceSelection", "TagNFC",      "CodeBarres", "ShowOptions",
+                                "CibleSelection",  "Obligatoire", "Alerte",     "SuiviGPS"};
 const QStringList kPlainKeys{"type", "tagNFC", "codeBarres", "obligatoire", "suiviGPS"};
-const QStringList kBoundedKeys{"type",       "precision",   "borneInferieure",
-                               "borneSuperieure", "tagNFC", "codeBarres",
-                               "obligatoire", "alerte",     "suiviGPS"};
+const QStringList kBoundedKeys{"type",    "precision",  "borneInferieure", "borneSuperieure",
+                               "tagNFC",  "codeBarres", "obligatoire",     "alerte",
+                               "suiviGPS"};
 const QStringList kChoiceKeys{"type",    "tagNFC",      "codeBarres",    "obligatoire", "alerte",
                               "choices", "showOptions", "optionReleves", "suiviGPS"};
 const QStringList kFourFields{"TagNFC", "CodeBarres", "Obligatoire", "SuiviGPS"};
@@ -157,8 +156,8 @@ TEST(ReleveTypeTest, CounterSendsPrecisionZeroWhateverTheFormHeld)
 
 TEST(ReleveTypeTest, PlainTypeKeepsTheStoredTagAndBarCode)
 {
-    const ValueMap data =
-            prepareReleveData(14, formOf(R"({"tagNFC": "NFC-1", "codeBarres": "9900"})"));
+    const ValueMap data
+            = prepareReleveData(14, formOf(R"({"tagNFC": "NFC-1", "codeBarres": "9900"})"));
     EXPECT_EQ(data.value("tagNFC"), Value("NFC-1"));
     EXPECT_EQ(data.value("codeBarres"), Value("9900"));
 }
@@ -172,8 +171,9 @@ TEST(ReleveTypeTest, ChoicesAndFollowUpsTravelAsJsonText)
     form.insert("optionReleves", Value(ValueList{Value(qint64(41)), Value("42")}));
     form.insert("showOptions", Value(true));
     const ValueMap data = prepareReleveData(3, form);
-    EXPECT_EQ(data.value("choices"),
-              Value(R"([{"choix":1,"choi":"Bon","nc":false},{"choix":2,"choi":"Fuite","nc":true}])"));
+    EXPECT_EQ(
+            data.value("choices"),
+            Value(R"([{"choix":1,"choi":"Bon","nc":false},{"choix":2,"choi":"Fuite","nc":true}])"));
     EXPECT_EQ(data.value("optionReleves"), Value(R"([41,"42"])"));
     EXPECT_EQ(data.value("showOptions"), Value(true));
 
@@ -190,8 +190,10 @@ TEST(ReleveTypeTest, PeriodOfACounterBelowZeroIsSentAsZero)
         Value sent;
     };
     const Case cases[] = {
-            {Value(qint64(-2)), Value(qint64(0))}, {Value(-0.5), Value(qint64(0))},
-            {Value(qint64(6)), Value(qint64(6))},  {Value("-3"), Value("-3")},
+            {Value(qint64(-2)), Value(qint64(0))},
+            {Value(-0.5), Value(qint64(0))},
+            {Value(qint64(6)), Value(qint64(6))},
+            {Value("-3"), Value("-3")},
             {Value(), Value()},
     };
     for (const Case &c : cases) {

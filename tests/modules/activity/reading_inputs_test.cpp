@@ -39,9 +39,11 @@ TEST(ReleveNumberTest, TakesDigitsOnlyAndDeliversNoneWhenEmptied)
     Window win;
     TextController text(QStringLiteral("10.0"));
     QList<std::optional<qint64>> delivered;
-    auto *number = win.show(new Number(
-            {.label = QStringLiteral("Heures"), .controller = &text,
-             .onChanged = [&](std::optional<qint64> n) { delivered.append(n); }}));
+    auto *number = win.show(new Number({.label = QStringLiteral("Heures"),
+                                        .controller = &text,
+                                        .onChanged = [&](std::optional<qint64> n) {
+                                            delivered.append(n);
+                                        }}));
     // A stored decimal is shown as it is.
     EXPECT_EQ(number->input()->shownText(), QStringLiteral("10.0"));
 
@@ -73,15 +75,16 @@ TEST(ReleveDateTest, OpensOnTodayAndDismissalClearsTheDate)
     QList<std::optional<QDate>> delivered;
     std::optional<QDate> answer;
     QList<DatePickRequest> requests;
-    auto *date = win.show(new Date(
-            {.label = QStringLiteral("Début"),
-             .controller = &text,
-             .onChanged = [&](std::optional<QDate> d) { delivered.append(d); },
-             .presenter = [&](QWidget *, const DatePickRequest &r,
-                              std::function<void(std::optional<QDate>)> done) {
-                 requests.append(r);
-                 done(answer);
-             }}));
+    auto *date
+            = win.show(new Date({.label = QStringLiteral("Début"),
+                                 .controller = &text,
+                                 .onChanged = [&](std::optional<QDate> d) { delivered.append(d); },
+                                 .presenter =
+                                         [&](QWidget *, const DatePickRequest &r,
+                                             std::function<void(std::optional<QDate>)> done) {
+                                             requests.append(r);
+                                             done(answer);
+                                         }}));
     EXPECT_EQ(text.text(), QString());
     date->openPicker();
     ASSERT_EQ(requests.size(), 1);
@@ -111,7 +114,9 @@ TEST(ReleveDateTest, FollowsANewDateAndRefusesChangesReadOnly)
                .controller = &text,
                .readOnly = true,
                .presenter = [&](QWidget *, const DatePickRequest &,
-                                std::function<void(std::optional<QDate>)>) { ++opened; }});
+                                std::function<void(std::optional<QDate>)>) {
+                   ++opened;
+               }});
     EXPECT_EQ(text.text(), QStringLiteral("2024-03-05"));
     date.setDate(QDate(2025, 1, 2));
     EXPECT_EQ(text.text(), QStringLiteral("2025-01-02"));
@@ -135,9 +140,10 @@ TEST(RelevePrecisionTest, ShowsTheGivenPrecisionAndDeliversTheChosenKey)
 
     Window win;
     QStringList delivered;
-    auto *p = win.show(new Precision(
-            {.precision = QStringLiteral("1"),
-             .onChanged = [&](const QString &key) { delivered.append(key); }}));
+    auto *p = win.show(
+            new Precision({.precision = QStringLiteral("1"), .onChanged = [&](const QString &key) {
+                               delivered.append(key);
+                           }}));
     p->field()->open();
     const QList<CheckMarkRow *> rows = p->openRows();
     ASSERT_EQ(rows.size(), 4);
@@ -155,8 +161,9 @@ TEST(ReleveTypeSelectTest, ClosingTheSheetDeliversTheSelectedType)
 {
     Window win;
     QList<qint64> delivered;
-    auto *select = win.show(new TypeSelect(
-            {.type = 3, .onChanged = [&](qint64 t) { delivered.append(t); }}));
+    auto *select = win.show(new TypeSelect({.type = 3, .onChanged = [&](qint64 t) {
+                                                delivered.append(t);
+                                            }}));
     EXPECT_EQ(select->shownText(), QStringLiteral("Choix simple"));
 
     select->field()->open();
