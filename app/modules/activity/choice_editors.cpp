@@ -46,7 +46,7 @@ QString choiceEditorStyle()
                           "QToolButton[kind=\"releveAdd\"]:disabled { color: %5; }"
                           "QLabel[kind=\"releveTitle\"] { color: %2; font-weight: 700; }"
                           "QLabel[kind=\"releveNoData\"] { color: %6; background: %7; "
-                          "font-style: italic; padding: %8px; border-radius: %4px; }")
+                          "padding: %8px; border-radius: %4px; }")
             .arg(cssColour(t.iconMuted), cssColour(t.textStrong), cssColour(t.line),
                  QString::number(t.radiusS), cssColour(t.markDisabled), cssColour(t.textFaint),
                  cssColour(t.subtleFill), QString::number(t.spaceM));
@@ -120,7 +120,7 @@ QList<Survey> getRootSurveys(const QList<Survey> &readings, qint64 editedId)
 // ---- ChoiceInput
 
 ChoiceInput::ChoiceInput(Params params, QWidget *parent)
-    : QWidget(parent), m_params(std::move(params)), m_title(new QLabel(this)),
+    : QWidget(parent), m_params(std::move(params)), m_title(new LeadingLabel(this)),
       m_remove(new QToolButton(this)), m_label(new BaseInput(BaseInput::Lines::One, nullptr, this)),
       m_ncHolder(new QWidget(this))
 {
@@ -128,9 +128,13 @@ ChoiceInput::ChoiceInput(Params params, QWidget *parent)
     const ThemeData &theme = currentTheme();
     QVBoxLayout *column = choiceColumn(this, theme.spaceS);
     m_title->setProperty("kind", QStringLiteral("releveTitle"));
-    // Indented to the label column, past the remove button.
-    m_title->setContentsMargins(theme.touchTarget, 0, 0, 0);
-    column->addWidget(m_title);
+    // Indented to the label column, past the remove button; a layout's indent follows the
+    // writing direction.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addSpacing(theme.touchTarget);
+    titleRow->addWidget(m_title, 1);
+    column->addLayout(titleRow);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +162,8 @@ ChoiceInput::ChoiceInput(Params params, QWidget *parent)
     });
     row->addWidget(m_label, 1);
     choiceColumn(m_ncHolder);
+    // At its full width: the stretching field would elide "NC" to nothing.
+    m_ncHolder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_ncHolder);
     column->addLayout(row);
     buildNc();
@@ -182,6 +188,8 @@ void ChoiceInput::buildNc()
                                              m_params.onChanged(m_params.choice);
                                      }},
                             m_ncHolder);
+    // Its whole width, which the tile's own label does not ask for.
+    m_nc->label()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_ncHolder->layout()->addWidget(m_nc);
 }
 
@@ -389,9 +397,15 @@ CibleSelection::CibleSelection(Params params, QWidget *parent)
     setStyleSheet(choiceEditorStyle());
     const ThemeData &theme = currentTheme();
     m_column = choiceColumn(this, theme.spaceS);
-    auto *title = new QLabel(QStringLiteral("RELEVÉS CIBLES"), this);
+    auto *title = new LeadingLabel(QStringLiteral("RELEVÉS CIBLES"), this);
     title->setProperty("kind", QStringLiteral("releveTitle"));
     m_column->addWidget(title);
+    // Indented under the options; a layout's indent follows the writing direction.
+    m_slot = new QWidget(this);
+    auto *slotRow = new QHBoxLayout(m_slot);
+    slotRow->setContentsMargins(0, 0, 0, 0);
+    slotRow->addSpacing(theme.touchTarget);
+    m_column->addWidget(m_slot);
     rebuild();
 }
 
@@ -436,16 +450,20 @@ void CibleSelection::rebuild()
         return;
     delete m_noData;
     delete m_field;
-    const int indent = currentTheme().touchTarget;
+    auto *slotRow = static_cast<QHBoxLayout *>(m_slot->layout());
     if (!any) {
-        m_noData = new QLabel(uiText(u"Aucune donnée disponible"), this);
+        m_noData = new LeadingLabel(uiText(u"Aucune donnée disponible"), m_slot);
         m_noData->setProperty("kind", QStringLiteral("releveNoData"));
-        m_noData->setContentsMargins(indent, 0, 0, 0);
-        m_column->addWidget(m_noData);
+        // The Arabic faces have no italic: the text would show as empty boxes.
+        if (!isRightToLeft()) {
+            QFont font = m_noData->font();
+            font.setItalic(true);
+            m_noData->setFont(font);
+        }
+        slotRow->addWidget(m_noData, 1);
         return;
     }
-    m_field = new ActionSheet(m_text, this);
-    m_field->setContentsMargins(indent, 0, 0, 0);
+    m_field = new ActionSheet(m_text, m_slot);
     m_field->setContent([this](QWidget *holder) -> QWidget * {
         return new AutocompleteSheet(
                 [this](const QString &search, QWidget *p) { return buildList(search, p); }, nullptr,
@@ -459,7 +477,7 @@ void CibleSelection::rebuild()
             m_params.onChanged(QStringLiteral("optionReleves"), Value(ids));
         }
     });
-    m_column->addWidget(m_field);
+    slotRow->addWidget(m_field, 1);
 }
 
 QWidget *CibleSelection::buildList(const QString &search, QWidget *parent)

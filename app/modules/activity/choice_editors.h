@@ -185,6 +185,7 @@ private:
     QList<Survey> m_candidates;
     QList<qint64> m_selected;
     QVBoxLayout *m_column;
+    QWidget *m_slot = nullptr;
     QPointer<ActionSheet> m_field;
     QPointer<QLabel> m_noData;
     QPointer<QWidget> m_list;

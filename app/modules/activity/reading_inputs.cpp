@@ -222,6 +222,11 @@ Precision::Precision(Params params, QWidget *parent)
     m_field->setLabel(uiText(u"Précision"));
     m_field->setReadOnly(m_params.readOnly);
     boldReleveLabel(m_field);
+    if (m_params.readOnly && m_field->input()) {
+        // The look of a field that cannot be changed, as the other inputs.
+        m_field->input()->setTapOnly(false);
+        m_field->input()->setReadOnly(true);
+    }
     m_field->setContent([this](QWidget *holder) -> QWidget * {
         QStringList keys;
         ValueMap labels;
