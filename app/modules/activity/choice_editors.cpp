@@ -35,7 +35,7 @@ QString newRowKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The look of the section, from the theme.
+// The look of the section, from the theme; the grey of "no data" keeps 4.5:1 on its fill.
 QString choiceEditorStyle()
 {
     const ThemeData &t = currentTheme();
@@ -48,7 +48,7 @@ QString choiceEditorStyle()
                           "QLabel[kind=\"releveNoData\"] { color: %6; background: %7; "
                           "padding: %8px; border-radius: %4px; }")
             .arg(cssColour(t.iconMuted), cssColour(t.textStrong), cssColour(t.line),
-                 QString::number(t.radiusS), cssColour(t.markDisabled), cssColour(t.textFaint),
+                 QString::number(t.radiusS), cssColour(t.markDisabled), cssColour(t.inputLabel),
                  cssColour(t.subtleFill), QString::number(t.spaceM));
 }
 
