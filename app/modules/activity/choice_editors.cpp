@@ -43,7 +43,7 @@ QString choiceEditorStyle()
                           "background: transparent; }"
                           "QToolButton[kind=\"releveAdd\"] { color: %2; border: 1px solid %3; "
                           "border-radius: %4px; background: transparent; }"
-                          "QToolButton[kind=\"releveAdd\"]:disabled { color: %5; }"
+                          "QToolButton[kind=\"releveAdd\"][locked=\"true\"] { color: %5; }"
                           "QLabel[kind=\"releveTitle\"] { color: %2; font-weight: 700; }"
                           "QLabel[kind=\"releveNoData\"] { color: %6; background: %7; "
                           "padding: %8px; border-radius: %4px; }")
@@ -231,6 +231,8 @@ ChoiceSelection::ChoiceSelection(Params params, QWidget *parent)
     m_add->setParent(this);
     m_add->setText(QStringLiteral("+"));
     m_add->setProperty("kind", QStringLiteral("releveAdd"));
+    // Grey for a read-only form only: at the limit the sign stays black.
+    m_add->setProperty("locked", m_params.readOnly);
     m_add->setMinimumSize(theme.touchTarget, theme.touchTarget);
     m_add->setAccessibleName(uiText(u"Ajouter un choix"));
     connect(m_add, &QToolButton::clicked, this, &ChoiceSelection::addChoice);

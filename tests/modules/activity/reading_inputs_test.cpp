@@ -204,3 +204,36 @@ TEST(ReleveTypeSelectTest, SearchIgnoresCase)
     EXPECT_TRUE(nameMatches(QStringLiteral("Compteur horaire"), QString()));
     EXPECT_FALSE(nameMatches(QStringLiteral("Photo"), QStringLiteral("audio")));
 }
+
+TEST(ReleveShortTextTest, ValidatesOnSubmitReportsEditsAndRefusesThemReadOnly)
+{
+    Window win;
+    TextController text;
+    QStringList changes;
+    int completed = 0;
+    auto *name = win.show(new ShortText({.label = QStringLiteral("Nom"),
+                                         .controller = &text,
+                                         .validator =
+                                                 [](const QString &t) {
+                                                     return t.isEmpty()
+                                                             ? QStringLiteral("Champ requis")
+                                                             : QString();
+                                                 },
+                                         .onChanged = [&](const QString &t) { changes.append(t); },
+                                         .onEditingComplete =
+                                                 [&] {
+                                                     ++completed;
+                                                 }}));
+    EXPECT_FALSE(name->validate());
+    EXPECT_EQ(name->input()->errorText(), QStringLiteral("Champ requis"));
+    QTest::keyClicks(name->input()->editor(), QStringLiteral("P1"));
+    QTest::keyClick(name->input()->editor(), Qt::Key_Return);
+    EXPECT_EQ(changes, (QStringList{QStringLiteral("P"), QStringLiteral("P1")}));
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(name->validate());
+
+    TextController fixed(QStringLiteral("P2"));
+    auto *readOnly = win.show(new ShortText({.controller = &fixed, .readOnly = true}));
+    QTest::keyClicks(readOnly->input()->editor(), QStringLiteral("x"));
+    EXPECT_EQ(fixed.text(), QStringLiteral("P2"));
+}
