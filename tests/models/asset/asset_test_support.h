@@ -8,6 +8,7 @@
 #include "models/equipment/asset_fields.h"
 #include "models/equipment/asset_model_adapters.h"
 #include "models/process/option.h"
+#include "models/process/status.h"
 #include "support/record_test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,18 @@ inline TypeCodec &assetCodecMutable()
         return c;
     }();
     return codec;
+}
+
+// The status adapters that several files of one program need: registered once.
+inline bool registerStatusAdapters()
+{
+    static const bool registered = [] {
+        assetCodecMutable().registerAdapter<StatusAdapter>();
+        assetCodecMutable().registerAdapter<StatusPadlockAdapter>();
+        assetCodecMutable().registerAdapter<CurrentStatusPadlockAdapter>();
+        return true;
+    }();
+    return registered;
 }
 
 inline const TypeCodec &assetCodec()

@@ -7,12 +7,7 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-const bool equipmentAdaptersRegistered = [] {
-    assetCodecMutable().registerAdapter<StatusAdapter>();
-    assetCodecMutable().registerAdapter<StatusPadlockAdapter>();
-    assetCodecMutable().registerAdapter<CurrentStatusPadlockAdapter>();
-    return true;
-}();
+const bool equipmentAdaptersRegistered = registerStatusAdapters();
 } // namespace
 
 TEST(Equipment, ShapeAListOfGeometries)

@@ -9,12 +9,7 @@ using namespace tarvik;
 using namespace tarvik::test;
 
 namespace {
-const bool routineActivityAdaptersRegistered = [] {
-    assetCodecMutable().registerAdapter<StatusAdapter>();
-    assetCodecMutable().registerAdapter<StatusPadlockAdapter>();
-    assetCodecMutable().registerAdapter<CurrentStatusPadlockAdapter>();
-    return true;
-}();
+const bool routineActivityAdaptersRegistered = registerStatusAdapters();
 
 const char *kType = R"({"id":1,"libelle":"L","gammeModele":{"id":7,"isArticle":true},
     "rawData":[{"a":1}]})";
