@@ -6,6 +6,8 @@
 #include "models/activity/survey.h"
 #include "storages/abstract_box.h"
 
+#include <QSet>
+
 namespace tarvik {
 
 // By activity id.
@@ -50,6 +52,9 @@ public:
     using AbstractBox::getAll;
     using AbstractBox::put;
     using AbstractBox::putAwaited;
+    // Empties the box but for the instances of `kept` (made on the device and not sent yet: the
+    // replay still reads them).
+    QCoro::Task<void> clearKeeping(QSet<qint64> kept);
 };
 
 // The readings of an equipment, by equipment id.

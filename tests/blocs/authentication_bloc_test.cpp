@@ -5,9 +5,15 @@
 #include "core/clock.h"
 #include "database/box.h"
 #include "models/process/status.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
+#include "storages/process_boxes.h"
 #include "storages/store_layout.h"
+#include "support/json_text.h"
 #include "support/test_store.h"
 
 #include <QFile>
@@ -136,6 +142,66 @@ TEST_F(AuthenticationBlocTest, AnotherUserEmptiesCompanyBoxesTheSameUserKeepsThe
     EXPECT_TRUE(FakeServer::waitUntil([&] { return box("status").isEmpty(); }));
     EXPECT_FALSE(box("cache").containsKey(MapKey(QStringLiteral("lastUpdated"))));
     EXPECT_EQ(readUserId(*bloc), 8);
+}
+
+TEST_F(AuthenticationBlocTest, AnotherUserSeesNoActivitiesAndTheQueuedRunStaysWithItsAuthor)
+{
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
+    status(S::authenticated);
+    ActivityBox activities(*storeHolder);
+    ActivityInstanceBox instances(*storeHolder);
+    ProcessBox processes(*storeHolder);
+    offline::OfflineReplay replay;
+    offline::addProcessQueues(replay, client, processes, instances);
+    replay.setSessionUser(7);
+
+    // User 7's activity, a run from the server, and one made offline inside process 5000.
+    Activity activity;
+    activity.id = 4;
+    runSync(box("activity").put(MapKey(4), Value::fromRecord(activity)));
+    ActivityInstance fromServer;
+    fromServer.id = 55;
+    fromServer.activityId = 4;
+    runSync(instances.putAwaited(MapKey(55), fromServer));
+    ActivityInstance local;
+    local.id = 900;
+    local.activityId = 4;
+    local.processId = 5000;
+    local.metricId = 31;
+    local.stepId = 41;
+    runSync(instances.putAwaited(MapKey(900), local));
+    runSync(box(offline::kActivityInstanceCreationBox)
+                    .put(MapKey(900), jv(R"({"id":900,"activiteId":4})")));
+    runSync(box(offline::kCreationBox)
+                    .put(MapKey(5000), jv(R"({"processModeleId":3,"processId":5000})")));
+    runSync(box(offline::kDataBox)
+                    .put(MapKey(5000), jv(R"({"id":5000,"processId":5000,"processModeleId":3,
+                                             "rawData":{"31":{"41":900}}})")));
+    replay.stampAuthors();
+
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(8)));
+    status(S::authenticated);
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return activities.getAll().isEmpty(); }));
+    ASSERT_TRUE(FakeServer::waitUntil([&] { return !instances.get(MapKey(55)); }));
+    EXPECT_EQ(instances.getAll().keys(), QList<MapKey>{MapKey(900)});
+    EXPECT_TRUE(box(offline::kActivityInstanceCreationBox).containsKey(MapKey(900)));
+
+    server.route("POST", "/api/v3/process/create",
+                 FakeAnswer::json(QByteArray(R"({"content":{"id":801,
+                     "processModele":{"id":3,"libelle":"W"},"rawData":{"31":{"41":4242}}}})")));
+    replay.setSessionUser(8);
+    EXPECT_EQ(runSync(replay.run()).othersWork, 2);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/v3/process/create")).isEmpty());
+    EXPECT_TRUE(instances.get(MapKey(900)));
+
+    // Back in its author's session, the run reaches the server and takes the server's id.
+    replay.setSessionUser(7);
+    runSync(replay.run());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v3/process/create")).size(), 1);
+    const std::optional<ActivityInstance> sent = instances.get(MapKey(4242));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->trackId, 900);
+    EXPECT_TRUE(box(offline::kActivityInstanceCreationBox).isEmpty());
 }
 
 TEST_F(AuthenticationBlocTest, OfflineSignInUsesTheStoredSession)

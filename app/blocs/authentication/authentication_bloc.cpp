@@ -6,7 +6,9 @@
 #include "core/log.h"
 #include "database/box.h"
 #include "database/store.h"
+#include "services/offline/offline_queue_keys.h"
 #include "storages/access_boxes.h"
+#include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
 #include "storages/store_layout.h"
 
@@ -41,6 +43,20 @@ void detachWrite(Store &store, QCoro::Task<void> write, const QString &box, cons
 QCoro::Task<void> clearBox(Box &box)
 {
     co_await box.clear();
+}
+
+// The activity instances made on the device whose creation waits for the replay.
+QSet<qint64> queuedInstanceIds(Store &store)
+{
+    QSet<qint64> ids;
+    Box *queue = openBox(store, QString::fromLatin1(offline::kActivityInstanceCreationBox));
+    if (!queue)
+        return ids;
+    for (const MapKey &key : queue->keys()) {
+        if (key.isInt())
+            ids.insert(key.toInt());
+    }
+    return ids;
 }
 
 } // namespace
@@ -104,7 +120,9 @@ const QStringList &AuthenticationBloc::perCompanyBoxes()
                                       "workflow",
                                       "imageConvertCache",
                                       "activityEquipment",
-                                      "activityProperty"};
+                                      "activityProperty",
+                                      "activity",
+                                      "activityInstance"};
     return names;
 }
 
@@ -116,10 +134,15 @@ void AuthenticationBloc::emptyPerCompanyBoxes(Store &store)
             qCWarning(lcStore).noquote() << "Box not open, not emptied:" << name;
             continue;
         }
-        // The equipment holding queued edits are work not sent yet: the replay sends it in its
-        // author's session.
+        // The equipment holding queued edits, and the activity instances made on the device, are
+        // work not sent yet: the replay sends it in its author's session.
         if (name == QLatin1StringView(EquipmentBox::kBoxName)) {
             detachWrite(store, EquipmentBox(store).clearKeepingQueued(), name, "clear");
+            continue;
+        }
+        if (name == QLatin1StringView(ActivityInstanceBox::kBoxName)) {
+            detachWrite(store, ActivityInstanceBox(store).clearKeeping(queuedInstanceIds(store)),
+                        name, "clear");
             continue;
         }
         detachWrite(store, clearBox(*box), name, "clear");
