@@ -1,5 +1,8 @@
 #include "blocs/authentication/authentication_bloc.h"
 
+#include "blocs/activity/activity_instance_bloc.h"
+#include "repositories/activity_instance_repository.h"
+
 #include "../repositories/auth_fixture.h"
 #include "config/logging_hook.h"
 #include "core/clock.h"
@@ -185,6 +188,14 @@ TEST_F(AuthenticationBlocTest, AnotherUserSeesNoActivitiesAndTheQueuedRunStaysWi
     ASSERT_TRUE(FakeServer::waitUntil([&] { return !instances.get(MapKey(55)); }));
     EXPECT_EQ(instances.getAll().keys(), QList<MapKey>{MapKey(900)});
     EXPECT_TRUE(box(offline::kActivityInstanceCreationBox).containsKey(MapKey(900)));
+    // User 8's list of runs, offline, holds none of user 7's.
+    serverUnreachable();
+    ActivityInstanceRepository runsRepository{client, activities};
+    ActivityInstanceBloc runs(runsRepository, instances);
+    runs.add(ActivityInstanceGetEvent{});
+    runSync(runs.idle());
+    EXPECT_TRUE(runs.state().data.isEmpty());
+    pointClientAt(client, server.baseUrl());
 
     server.route("POST", "/api/v3/process/create",
                  FakeAnswer::json(QByteArray(R"({"content":{"id":801,
@@ -194,7 +205,14 @@ TEST_F(AuthenticationBlocTest, AnotherUserSeesNoActivitiesAndTheQueuedRunStaysWi
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/v3/process/create")).isEmpty());
     EXPECT_TRUE(instances.get(MapKey(900)));
 
-    // Back in its author's session, the run reaches the server and takes the server's id.
+    // Back in its author's session, the run shows, reaches the server and takes the server's id.
+    server.route("GET", "/api/getConnectedUser", FakeAnswer::json(userJson(7)));
+    status(S::authenticated);
+    ActivityInstanceBloc ownRuns(runsRepository, instances);
+    ownRuns.add(ActivityInstanceGetEvent{});
+    runSync(ownRuns.idle());
+    ASSERT_EQ(ownRuns.state().data.size(), 1);
+    EXPECT_EQ(ownRuns.state().data[0].id, 900);
     replay.setSessionUser(7);
     runSync(replay.run());
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v3/process/create")).size(), 1);

@@ -3,6 +3,10 @@
 #include "blocs/activity/activity_log.h"
 #include "config/api_client.h"
 #include "repositories/activity_instance_repository.h"
+#include "services/offline/offline_queue_keys.h"
+#include "services/offline/offline_replay.h"
+#include "services/offline/process_queues.h"
+#include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 
 namespace tarvik {
@@ -18,6 +22,18 @@ qsizetype indexOfInstance(const QList<ActivityInstance> &list, qint64 id)
             return i;
     }
     return -1;
+}
+
+// A run made on the device by another user stays stored for their session's replay only.
+bool queuedByAnother(Store &store, const ActivityInstance &instance, std::optional<qint64> user)
+{
+    const QString queue = QString::fromLatin1(offline::kActivityInstanceCreationBox);
+    if (!instance.processId || !store.isOpen(queue)
+        || !store.box(queue, BoxKind::untyped()).containsKey(MapKey(instance.id)))
+        return false;
+    const std::optional<qint64> author
+            = offline::records::authorOf(offline::kCreationQueue, MapKey(*instance.processId));
+    return author && author != user;
 }
 
 } // namespace
@@ -43,7 +59,15 @@ ActivityInstanceBloc::ActivityInstanceBloc(ActivityInstanceRepository &repositor
 QList<ActivityInstance> ActivityInstanceBloc::storedInstances() const
 {
     try {
-        return m_box.getAll().values();
+        Store &store = m_box.store();
+        const std::optional<Authentication> session = AuthenticationBox(store).get();
+        const std::optional<qint64> user
+                = session ? std::optional<qint64>(session->idUser) : std::nullopt;
+        QList<ActivityInstance> out = m_box.getAll().values();
+        out.removeIf([&](const ActivityInstance &instance) {
+            return queuedByAnother(store, instance, user);
+        });
+        return out;
     } catch (const std::exception &e) {
         qCWarning(lcLogicActivity) << "Stored activity runs unreadable:" << e.what();
     }
