@@ -9,6 +9,7 @@
 #include "theme/theme.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,12 +60,46 @@ QHBoxLayout *columns(QWidget *owner, QWidget *id, QWidget *name, QWidget *type, 
     row->addWidget(name, kNameStretch);
     row->addWidget(type, kTypeStretch);
     row->addStretch(kFreeStretch);
-    if (trailing)
-        row->addWidget(trailing);
-    else
-        row->addSpacing(theme.touchTarget);
+    if (!trailing) {
+        // A widget, not a spacing: the layout spaces both alike.
+        trailing = new QWidget(owner);
+        trailing->setFixedSize(theme.touchTarget, 0);
+    }
+    row->addWidget(trailing);
     return row;
 }
+
+// A cell starts at its column's leading edge whatever its text's own direction: a French name in
+// an Arabic table lines up with its column, not with the opposite edge.
+class ReadingCell final : public QLabel
+{
+public:
+    ReadingCell(const QString &text, const char *kind, QWidget *parent) : QLabel(text, parent)
+    {
+        setProperty("kind", QString::fromLatin1(kind));
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        // The columns keep their shares; a long word breaks inside its own column.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        align();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            align();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void align()
+    {
+        const Qt::Alignment edge
+                = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        setAlignment(edge | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+};
 
 // A whole row is the tap target; its labels let the presses through.
 class ReadingRow final : public QAbstractButton
@@ -76,14 +111,19 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        setMinimumHeight(currentTheme().touchTarget);
     }
 
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize sizeHint() const override
+    {
+        const QSize hint = layout() ? layout()->sizeHint() : QSize();
+        return hint.expandedTo(minimumSize());
+    }
     QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
     bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
     int heightForWidth(int width) const override
     {
-        return layout() ? layout()->totalHeightForWidth(width) : -1;
+        return layout() ? qMax(layout()->totalHeightForWidth(width), minimumHeight()) : -1;
     }
 
 protected:
@@ -123,7 +163,8 @@ ActivityPropertyList::ActivityPropertyList(Inputs inputs, ActivityPropertyFormBu
     glyphs.setPixelSize(theme.fontXl);
     m_add->setFont(glyphs);
     m_add->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-plus"))));
-    m_add->setMinimumSize(theme.touchTarget, theme.touchTarget);
+    // The rows keep the same width free where the header has the button.
+    m_add->setFixedSize(theme.touchTarget, theme.touchTarget);
     m_add->setAccessibleName(uiText(u"Ajouter"));
     connect(m_add, &QToolButton::clicked, this, [this] {
         // A valid activity's readings are only looked at.
@@ -190,22 +231,12 @@ void ActivityPropertyList::openForm(const std::optional<Survey> &reading)
 
 QLabel *ActivityPropertyList::headerCell(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setProperty("kind", QStringLiteral("releveTableHead"));
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
+    return new ReadingCell(text, "releveTableHead", parent);
 }
 
 QLabel *ActivityPropertyList::dataCell(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setProperty("kind", QStringLiteral("releveTableCell"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    // The columns keep their shares; a long word breaks inside its own column.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
+    return new ReadingCell(text, "releveTableCell", parent);
 }
 
 QWidget *ActivityPropertyList::dataRow(const Survey &reading, QWidget *parent)
