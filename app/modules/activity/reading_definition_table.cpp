@@ -40,7 +40,7 @@ QString readingTableStyle()
             .arg(cssColour(t.textStrong), cssColour(t.line), cssColour(t.iconMuted));
 }
 
-QFrame *divider(QWidget *parent)
+QFrame *tableDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setProperty("kind", QStringLiteral("releveTableLine"));
@@ -50,7 +50,8 @@ QFrame *divider(QWidget *parent)
 
 // The three columns of the header and of every row, so that the rows line up under the header;
 // the trailing space stands where the header has its add button.
-QHBoxLayout *columns(QWidget *owner, QWidget *id, QWidget *name, QWidget *type, QWidget *trailing)
+QHBoxLayout *tableColumns(QWidget *owner, QWidget *id, QWidget *name, QWidget *type,
+                          QWidget *trailing)
 {
     const ThemeData &theme = currentTheme();
     auto *row = new QHBoxLayout(owner);
@@ -171,10 +172,10 @@ ActivityPropertyList::ActivityPropertyList(Inputs inputs, ActivityPropertyFormBu
         if (!m_inputs.readOnly)
             openForm(std::nullopt);
     });
-    columns(header, headerCell(uiText(u"ID"), header), headerCell(uiText(u"Nom"), header),
-            headerCell(uiText(u"Type"), header), m_add);
+    tableColumns(header, headerCell(uiText(u"ID"), header), headerCell(uiText(u"Nom"), header),
+                 headerCell(uiText(u"Type"), header), m_add);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(tableDivider(this));
 
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -243,8 +244,8 @@ QWidget *ActivityPropertyList::dataRow(const Survey &reading, QWidget *parent)
 {
     auto *row = new ReadingRow(parent);
     row->setAccessibleName(reading.name);
-    columns(row, dataCell(QString::number(reading.id), row), dataCell(reading.name, row),
-            dataCell(getReleveTypeName(reading.type), row), nullptr);
+    tableColumns(row, dataCell(QString::number(reading.id), row), dataCell(reading.name, row),
+                 dataCell(getReleveTypeName(reading.type), row), nullptr);
     connect(row, &QAbstractButton::clicked, this, [this, reading] { openForm(reading); });
     return row;
 }
@@ -276,7 +277,7 @@ void ActivityPropertyList::rebuild()
     rows->setSpacing(0);
     for (qsizetype i = 0; i < m_inputs.readings.size(); ++i) {
         if (i > 0)
-            rows->addWidget(divider(list));
+            rows->addWidget(tableDivider(list));
         QWidget *row = dataRow(m_inputs.readings.at(i), list);
         rows->addWidget(row);
         m_rows.append(row);
