@@ -5,6 +5,8 @@
 // follow-up readings a non-conform option reveals at capture. Each control delivers its value
 // with the key the form writes it under.
 
+// The tile is held through a QPointer, whose conversions need the whole class.
+#include "components/shared/tiles.h"
 #include "models/activity/survey.h"
 #include "models/process/option.h"
 
@@ -22,7 +24,6 @@ class QVBoxLayout;
 namespace tarvik {
 class ActionSheet;
 class BaseInput;
-class CheckboxTile;
 class CheckMarkRow;
 class TextController;
 } // namespace tarvik
