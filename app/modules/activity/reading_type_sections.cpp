@@ -5,6 +5,7 @@
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
 #include "components/shared/image/image_utils.h"
+#include "core/async.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
 #include "modules/activity/reading_inputs.h"
@@ -90,15 +91,29 @@ ShortText *textField(QWidget *owner, const SectionParams &params, const char *ke
                          owner);
 }
 
-QCoro::Task<void> pickSpreadsheet(QPointer<ExcelFile> self, FileDialogs *files,
+QCoro::Task<void> pickSpreadsheet(QPointer<ExcelFile> self, FileDialogs *files, Notify *notify,
                                   std::function<void(const QString &)> chosen)
 {
     OpenFileOptions options;
     options.title = uiText(u"Liste excel");
     options.filters = {
             FileFilter{QStringLiteral("Excel"), {QStringLiteral("xls"), QStringLiteral("xlsx")}}};
-    const QStringList picked = co_await files->openFiles(options);
-    if (self && !picked.isEmpty())
+    QStringList picked;
+    bool failed = false;
+    try {
+        QCoro::Task<QStringList> asked = files->openFiles(options);
+        picked = co_await asked;
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        if (notify)
+            notify->showSnackBar(uiText(u"Le fichier n’a pas pu être choisi."), NoticeKind::Error);
+        co_return;
+    }
+    if (!picked.isEmpty())
         chosen(picked.first());
 }
 
@@ -323,10 +338,12 @@ void ExcelFile::pickFile()
     if (!m_params.files)
         return;
     const QPointer<ExcelFile> self(this);
-    pickSpreadsheet(self, m_params.files, [self](const QString &path) {
-        if (self)
-            self->choose(path);
-    });
+    startDetached(pickSpreadsheet(self, m_params.files, m_params.notify,
+                                  [self](const QString &path) {
+                                      if (self)
+                                          self->choose(path);
+                                  }),
+                  "pick a spreadsheet");
 }
 
 void ExcelFile::choose(const QString &path)
@@ -389,7 +406,8 @@ ExcelType::ExcelType(Params params, QWidget *parent) : QWidget(parent), m_params
                                         if (auto files = spreadsheetFiles(*file, *m_params.notify))
                                             m_params.onChanged(*files);
                                     },
-                            .files = m_params.files},
+                            .files = m_params.files,
+                            .notify = m_params.notify},
                            this);
     sectionColumn(this)->addWidget(m_file);
 }

@@ -123,6 +123,7 @@ public:
         QString excelName{}; // of the edited reading
         std::function<void(const std::optional<PickedFile> &)> onChanged{};
         FileDialogs *files = nullptr; // none: the button does nothing
+        Notify *notify = nullptr; // tells a dialog that could not open
     };
     explicit ExcelFile(Params params, QWidget *parent = nullptr);
 

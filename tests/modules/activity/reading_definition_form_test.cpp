@@ -10,6 +10,7 @@
 #include "modules/activity/reading_definition_form.h"
 #include "modules/activity/reading_inputs.h"
 #include "modules/activity/reading_type_sections.h"
+#include "platform/fakes/fake_services.h"
 #include "repositories/activity_repository.h"
 #include "storages/activity_boxes.h"
 #include "support/api_test_helpers.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,26 @@ TEST_F(ReadingFormTest, TheChoiceSectionKeepsItsOptionsAndShowsFollowUpsWhileAsk
     EXPECT_TRUE(saveData.value("choices").toText().contains(QStringLiteral("Fuite")));
 }
 
+TEST_F(ReadingFormTest, AnEditedChoiceReadingShowsItsOptionsAndFollowUps)
+{
+    Survey s;
+    s.id = 40;
+    s.name = QStringLiteral("État");
+    s.type = 4;
+    s.choices = TypedList<Option>{Option{1, QStringLiteral("Fuite"), true}};
+    s.optionReleves = TypedList<Value>{Value(qint64(12))};
+    s.showOptions = true;
+    open({.survey = s});
+    ASSERT_NE(form->choiceSelection(), nullptr);
+    EXPECT_EQ(form->choiceSelection()->rows().first().option,
+              (Option{1, QStringLiteral("Fuite"), true}));
+    EXPECT_NE(form->cibleSelection(), nullptr);
+    form->submitForm();
+    const ValueMap saveData = sent().toMap().value("save_data").toMap();
+    EXPECT_EQ(saveData.value("type"), Value(4));
+    EXPECT_EQ(saveData.value("showOptions"), Value(true));
+}
+
 TEST_F(ReadingFormTest, RequiredTextsOfTheNfcAndPeriodicSectionsStopTheSubmit)
 {
     for (qint64 type : {9, 17}) {
@@ -254,6 +276,51 @@ TEST_F(ReadingFormTest, ASpreadsheetAboveTheLimitIsRefusedWithTheNotice)
                       {dir.filePath(QStringLiteral("gone.xls")), QStringLiteral("gone.xls"), 3},
                       notify),
               std::optional<ValueList>(ValueList{}));
+}
+
+TEST_F(ReadingFormTest, TheSpreadsheetDialogOffersExcelFilesAndAFailedOneIsTold)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    fakes::FakeFileDialogs dialogs;
+    dialogs.answers = {{}, {path}};
+    QList<ValueList> delivered;
+    ExcelType excel({.excelName = QStringLiteral("stockee.xlsx"),
+                     .onChanged = [&](const ValueList &files) { delivered.append(files); },
+                     .files = &dialogs,
+                     .notify = &notify});
+    EXPECT_EQ(excel.file()->field()->shownText(), QStringLiteral("stockee.xlsx"));
+
+    // A cancelled dialog changes nothing.
+    excel.file()->pickFile();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().filters.first().extensions,
+              (QStringList{QStringLiteral("xls"), QStringLiteral("xlsx")}));
+    EXPECT_TRUE(delivered.isEmpty());
+
+    excel.file()->pickFile();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.first().first().toMap().value("file_name"), Value("liste.xlsx"));
+    EXPECT_EQ(excel.file()->field()->shownText(), QStringLiteral("liste.xlsx"));
+    EXPECT_FALSE(excel.file()->clearButton()->isHidden());
+
+    excel.file()->clearFile();
+    EXPECT_EQ(delivered.last(), ValueList{});
+    EXPECT_EQ(excel.file()->field()->shownText(), QStringLiteral("stockee.xlsx"));
+    EXPECT_TRUE(excel.file()->clearButton()->isHidden());
+
+    dialogs.fails = true;
+    excel.file()->pickFile();
+    QCoreApplication::processEvents();
+    ASSERT_NE(notify.last(), nullptr);
+    EXPECT_EQ(notify.last()->text, QStringLiteral("Le fichier n’a pas pu être choisi."));
+    EXPECT_EQ(notify.last()->kind, NoticeKind::Error);
 }
 
 TEST(ReadingSectionTextTest, FieldsStartFromTheStoredTextsAndDates)
