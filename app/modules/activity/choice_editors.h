@@ -5,6 +5,7 @@
 // follow-up readings a non-conform option reveals at capture. Each control delivers its value
 // with the key the form writes it under.
 
+#include "components/shared/tiles.h" // the inline getter of a tile needs the whole class
 #include "models/activity/survey.h"
 #include "models/process/option.h"
 

@@ -133,7 +133,8 @@ ActivityPropertyFormView::ActivityPropertyFormView(ReadingFormServices services,
     titleFont.setBold(true);
     if (sidePanel) {
         titleFont.setPointSize(20);
-        heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(t.primary)));
+        // The brand's tone that stays readable in the dark mode too.
+        heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(t.accentText)));
         heading->setContentsMargins(t.spaceL, t.spaceL, t.spaceL, 0);
     } else {
         // The panel fills the screen: the title stands in a bar of its own.
@@ -164,13 +165,10 @@ ActivityPropertyFormView::ActivityPropertyFormView(ReadingFormServices services,
                             .readOnly = readOnly},
                            content);
     column->addWidget(m_name);
-    m_typeSelect = new TypeSelect(
-            {.type = type(),
-             .onChanged
-             = [this](qint64 chosen) { handleChanged(QStringLiteral("type"), Value(chosen)); },
-             .readOnly = readOnly},
-            content);
-    column->addWidget(m_typeSelect);
+    m_typeSlot = new QVBoxLayout;
+    m_typeSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_typeSlot);
+    showType();
     m_sectionSlot = new QVBoxLayout;
     m_sectionSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_sectionSlot);
@@ -214,9 +212,26 @@ void ActivityPropertyFormView::handleChanged(const QString &key, const Value &va
     rebuild();
 }
 
+void ActivityPropertyFormView::showType()
+{
+    if (m_typeSelect) {
+        m_typeSelect->hide();
+        m_typeSelect->deleteLater();
+    }
+    m_typeSelect = new TypeSelect(
+            {.type = type(),
+             .onChanged
+             = [this](qint64 chosen) { handleChanged(QStringLiteral("type"), Value(chosen)); },
+             .readOnly = m_params.readOnly});
+    m_typeSlot->addWidget(m_typeSelect);
+}
+
 void ActivityPropertyFormView::rebuild()
 {
     const qint64 current = type();
+    // The selector shows what it chose; only a type set from elsewhere redraws it.
+    if (m_typeSelect && m_typeSelect->selected() != current)
+        showType();
     if (current != m_sectionType || !m_section) {
         // A section is made anew from the map when its type is chosen again.
         if (m_section) {

@@ -80,6 +80,7 @@ public:
 
 private:
     void rebuild();
+    void showType();
     QWidget *buildForm(qint64 type);
     QWidget *buildChoiceSection();
     void updateChoiceSection();
@@ -92,7 +93,8 @@ private:
     QHash<QString, std::function<QWidget *(QWidget *)>> m_releveTypeBuilders;
     TextController *m_nameText;
     ShortText *m_name;
-    TypeSelect *m_typeSelect;
+    QVBoxLayout *m_typeSlot;
+    QPointer<TypeSelect> m_typeSelect;
     QVBoxLayout *m_sectionSlot;
     QPointer<QWidget> m_section;
     qint64 m_sectionType = -1;

@@ -161,6 +161,7 @@ TEST_F(ReadingFormTest, TheChoiceSectionKeepsItsOptionsAndShowsFollowUpsWhileAsk
     typeName(QStringLiteral("État"));
     form->handleChanged(QStringLiteral("type"), Value(qint64(3)));
     ASSERT_NE(form->choiceSelection(), nullptr);
+    EXPECT_EQ(form->typeSelect()->selected(), 3);
     ASSERT_EQ(form->choiceSelection()->inputs().size(), 1);
     EXPECT_EQ(form->cibleSelection(), nullptr);
     // One empty option stops the submit.
