@@ -18,6 +18,8 @@
 #include "storages/organisation_boxes.h"
 #include "storages/process_boxes.h"
 
+#include <QToolButton>
+
 namespace tarvik {
 
 TARVIK_DEFINE_LOG(lcUiGamme, ui, gamme)

@@ -27,6 +27,7 @@ namespace tarvik {
 
 class BaseButton;
 class Notify;
+struct ProcessFormServices;
 class TableauLandscape;
 class TableauPortrait;
 class TableGridBody;
