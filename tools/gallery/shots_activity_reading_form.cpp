@@ -133,7 +133,23 @@ bool activityReadingForm(Shot &shot)
     return ok;
 }
 
+// A new reading of each type the shots above leave out, as the type selector switches to it.
+bool activityReadingTypes(Shot &shot)
+{
+    bool ok = true;
+    for (const qint64 type : {2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
+        Holders holders(shot);
+        auto *view = form(shot, holders, {});
+        view->handleChanged(QStringLiteral("type"), Value(type));
+        shot.setPage(view);
+        ok &= shot.capture(
+                QStringLiteral("activity-reading-type-%1").arg(type, 2, 10, QLatin1Char('0')));
+    }
+    return ok;
+}
+
 const Registrar a("activity-reading-form", activityReadingForm);
+const Registrar b("activity-reading-types", activityReadingTypes);
 
 } // namespace
 } // namespace shots_activity_reading_form
