@@ -1,5 +1,7 @@
 #include "services/loopback_redirect.h"
 
+#include "core/translation_service.h"
+
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -63,9 +65,14 @@ void LoopbackRedirect::onReadable(QTcpSocket *socket)
         return;
     }
     m_answer = QUrlQuery(target);
+    // The browser shows this page in the user's language once the sign-in is handed back.
+    const TranslationService *texts = currentTranslations();
+    const QByteArray direction = texts && texts->isRightToLeft() ? "rtl" : "ltr";
     reply(socket, "200 OK",
-          "<!DOCTYPE html><html><body><p>You can now close this window</p>"
-          "<script>window.close();</script></body></html>");
+          "<!DOCTYPE html><html dir=\"" + direction
+                  + "\"><head><meta charset=\"utf-8\"></head><body><p>"
+                  + uiText(u"Vous pouvez fermer cette fenêtre.").toHtmlEscaped().toUtf8()
+                  + "</p><script>window.close();</script></body></html>");
     Q_EMIT answered();
 }
 
