@@ -1,6 +1,7 @@
 #include "blocs/activity/activity_equipment_bloc.h"
 
 #include "blocs/activity/activity_log.h"
+#include "blocs/activity/kept_list_load.h"
 #include "config/api_client.h"
 #include "repositories/activity_equipment_repository.h"
 #include "storages/activity_boxes.h"
@@ -57,35 +58,22 @@ QCoro::Task<void> ActivityEquipmentBloc::onGet(const ActivityEquipmentGetEvent &
 {
     const qint64 activityId = event.activityId;
     const quint64 load = ++m_loads;
-    // Only the last load publishes: the list is the one of the activity asked for last.
-    const auto current = [this, load] {
-        return load == m_loads;
-    };
     emitState(state().copyWith(StatusEnum::loading, QList<ActivityEquipment>()));
-    try {
-        QCoro::Task<QList<ActivityEquipment>> call = m_repository.getActivityEquipment(activityId);
-        QList<ActivityEquipment> loaded = co_await call;
-        if (!current())
-            co_return;
-        m_box.put(activityId, loaded);
-        emitState(state().copyWith(StatusEnum::success, std::move(loaded)));
-    } catch (const ApiError &e) {
-        if (!current())
-            co_return;
-        if (e.isSocketError()) {
-            emitState(state().copyWith(StatusEnum::success,
-                                       m_box.get(activityId).value_or(QList<ActivityEquipment>())));
-        } else {
-            qCWarning(lcLogicActivity) << "Activity equipment not loaded, status" << e.status();
-            emitState(state().copyWith(StatusEnum::error));
-        }
-    } catch (const std::exception &e) {
-        // An unreadable answer: the screen must still leave its spinner.
-        if (!current())
-            co_return;
-        qCWarning(lcLogicActivity) << "Activity equipment unreadable:" << e.what();
-        emitState(state().copyWith(StatusEnum::error));
-    }
+    // The list is the one of the activity asked for last.
+    // Named, not a braced temporary inside co_await (GCC 12 destroys those twice).
+    KeptListLoad<QList<ActivityEquipment>> request{
+            .fetch = [this, activityId] { return m_repository.getActivityEquipment(activityId); },
+            .current = [this, load] { return load == m_loads; },
+            .publish =
+                    [this](StatusEnum status, std::optional<QList<ActivityEquipment>> list) {
+                        emitState(state().copyWith(status, std::move(list)));
+                    },
+            .keep = [this, activityId](
+                            const QList<ActivityEquipment> &list) { m_box.put(activityId, list); },
+            .kept = [this, activityId] { return m_box.get(activityId); },
+            .what = "Activity equipment"};
+    QCoro::Task<void> loading = loadKeptList(std::move(request));
+    co_await loading;
 }
 
 QCoro::Task<void> ActivityEquipmentBloc::onCreate(const ActivityEquipmentCreateEvent &event)

@@ -1,6 +1,7 @@
 #include "blocs/activity/activity_property_bloc.h"
 
 #include "blocs/activity/activity_log.h"
+#include "blocs/activity/kept_list_load.h"
 #include "config/api_client.h"
 #include "repositories/activity_repository.h"
 #include "storages/activity_boxes.h"
@@ -47,34 +48,24 @@ QCoro::Task<void> ActivityPropertyBloc::onGet(const ActivityPropertyGetEvent &ev
 {
     const qint64 equipmentId = event.equipmentId;
     const quint64 load = ++m_loads;
-    // Only the last load publishes: the list is the one of the equipment asked for last.
-    const auto current = [this, load] {
-        return load == m_loads;
-    };
     emitState(state().copyWith(StatusEnum::loading, QList<Survey>()));
-    try {
-        QCoro::Task<QList<Survey>> call = m_repository.getActivityPropertyByEquipment(equipmentId);
-        QList<Survey> loaded = co_await call;
-        if (!current())
-            co_return;
-        m_box.put(equipmentId, loaded);
-        emitState(state().copyWith(StatusEnum::success, std::move(loaded)));
-    } catch (const ApiError &e) {
-        if (!current())
-            co_return;
-        if (e.isSocketError()) {
-            emitState(state().copyWith(StatusEnum::success,
-                                       m_box.get(equipmentId).value_or(QList<Survey>())));
-        } else {
-            qCWarning(lcLogicActivity) << "Reading definitions not loaded, status" << e.status();
-            emitState(state().copyWith(StatusEnum::error));
-        }
-    } catch (const std::exception &e) {
-        if (!current())
-            co_return;
-        qCWarning(lcLogicActivity) << "Reading definitions unreadable:" << e.what();
-        emitState(state().copyWith(StatusEnum::error));
-    }
+    // The list is the one of the equipment asked for last.
+    // Named, not a braced temporary inside co_await (GCC 12 destroys those twice).
+    KeptListLoad<QList<Survey>> request{
+            .fetch
+            = [this,
+               equipmentId] { return m_repository.getActivityPropertyByEquipment(equipmentId); },
+            .current = [this, load] { return load == m_loads; },
+            .publish =
+                    [this](StatusEnum status, std::optional<QList<Survey>> list) {
+                        emitState(state().copyWith(status, std::move(list)));
+                    },
+            .keep
+            = [this, equipmentId](const QList<Survey> &list) { m_box.put(equipmentId, list); },
+            .kept = [this, equipmentId] { return m_box.get(equipmentId); },
+            .what = "Reading definitions"};
+    QCoro::Task<void> loading = loadKeptList(std::move(request));
+    co_await loading;
 }
 
 QCoro::Task<void> ActivityPropertyBloc::onAdd(const ActivityPropertyAddEvent &event)
