@@ -145,7 +145,8 @@ bool failed(Shot &shot)
     return done(shot, shot.capture(QStringLiteral("login-failed")));
 }
 
-bool unreachable(Shot &shot)
+// The sign-in refused for a reason other than the credentials.
+bool failedWith(Shot &shot, LoginFailure failure, const QString &name)
 {
     SignInWorld world;
     LoginView *view = world.view(shot);
@@ -154,23 +155,19 @@ bool unreachable(Shot &shot)
     LoginState failed;
     failed.status = FormSubmissionStatus::failure;
     failed.username = FormText::dirty(QStringLiteral("ana@forgerand.fr"));
-    failed.failure = LoginFailure::unreachable;
+    failed.failure = failure;
     world.login.emitState(failed);
-    return done(shot, shot.capture(QStringLiteral("login-unreachable")));
+    return done(shot, shot.capture(name));
+}
+
+bool unreachable(Shot &shot)
+{
+    return failedWith(shot, LoginFailure::unreachable, QStringLiteral("login-unreachable"));
 }
 
 bool certificate(Shot &shot)
 {
-    SignInWorld world;
-    LoginView *view = world.view(shot);
-    shot.setPage(view);
-    view->usernameInput()->lineEdit()->setText(QStringLiteral("ana@forgerand.fr"));
-    LoginState failed;
-    failed.status = FormSubmissionStatus::failure;
-    failed.username = FormText::dirty(QStringLiteral("ana@forgerand.fr"));
-    failed.failure = LoginFailure::certificate;
-    world.login.emitState(failed);
-    return done(shot, shot.capture(QStringLiteral("login-certificate")));
+    return failedWith(shot, LoginFailure::certificate, QStringLiteral("login-certificate"));
 }
 
 bool badge(Shot &shot)
