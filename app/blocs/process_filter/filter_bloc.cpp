@@ -53,6 +53,8 @@ UserSettingBloc::UserSettingBloc(UserSettingRepository &repository) : m_reposito
     on<GetUserSettingEvent>(&UserSettingBloc::onGet);
     // Saves in the order chosen, so that the last choice is the one the server keeps.
     on<UpdateUserSettingFilterEvent>(&UserSettingBloc::onUpdateFilter, Processing::Sequential);
+    on<UpdateUserSettingMapFilterEvent>(&UserSettingBloc::onUpdateMapFilter,
+                                        Processing::Sequential);
 }
 
 QCoro::Task<void> UserSettingBloc::onGet(const GetUserSettingEvent &)
@@ -123,6 +125,56 @@ QCoro::Task<void> UserSettingBloc::onUpdateFilter(const UpdateUserSettingFilterE
         }
         emitState(std::move(failed));
     }
+}
+
+namespace {
+
+ValueMap nonEmptyMap(const Value &value)
+{
+    return value.isMap() ? value.toMap() : ValueMap{};
+}
+
+} // namespace
+
+QCoro::Task<void> UserSettingBloc::onUpdateMapFilter(const UpdateUserSettingMapFilterEvent &event)
+{
+    UserSettingState pending = state();
+    pending.status = StatusEnum::loading;
+    emitState(pending);
+    // The whole "equipment" value goes to the server; its other entries stay as they are.
+    ValueMap equipment = nonEmptyMap(state().data.value("equipment"));
+    ValueMap filters = nonEmptyMap(equipment.value("filterMap"));
+    filters.insert(MapKey(QString::number(event.locationId)), Value(event.filter));
+    equipment.insert("filterMap", Value(std::move(filters)));
+    try {
+        co_await m_repository.updateSetting(QStringLiteral("equipment"), Value(equipment));
+        UserSettingState saved = state();
+        // Another location's filter saved meanwhile is kept.
+        ValueMap heldEquipment = nonEmptyMap(saved.data.value("equipment"));
+        ValueMap heldFilters = nonEmptyMap(heldEquipment.value("filterMap"));
+        heldFilters.insert(MapKey(QString::number(event.locationId)), Value(event.filter));
+        heldEquipment.insert("filterMap", Value(std::move(heldFilters)));
+        saved.data.insert("equipment", Value(std::move(heldEquipment)));
+        saved.status = StatusEnum::success;
+        emitState(std::move(saved));
+    } catch (const std::exception &e) {
+        qCWarning(lcData) << "Pin filter of location" << event.locationId
+                          << "not saved:" << e.what();
+        UserSettingState failed = state();
+        failed.status = StatusEnum::error;
+        ++failed.unsavedMapFilters;
+        emitState(std::move(failed));
+    }
+}
+
+std::optional<ValueMap> selectFilterMap(const UserSettingBloc &bloc, qint64 locationId)
+{
+    const ValueMap filters
+            = nonEmptyMap(nonEmptyMap(bloc.state().data.value("equipment")).value("filterMap"));
+    const Value *filter = filters.find(MapKey(QString::number(locationId)));
+    if (!filter || !filter->isMap())
+        return std::nullopt;
+    return filter->toMap();
 }
 
 std::optional<ValueList> selectDefaultFilterQuery(const UserSettingBloc &bloc,

@@ -54,6 +54,8 @@ struct UserSettingState
     StatusEnum status = StatusEnum::unknown;
     // Filter choices the server refused: each one put the board's saved choice back.
     int refusedFilterChoices = 0;
+    // Pin filters of a plan that did not reach the server: the filter held before stays.
+    int unsavedMapFilters = 0;
 
     friend bool operator==(const UserSettingState &, const UserSettingState &) = default;
 };
@@ -68,6 +70,13 @@ struct UpdateUserSettingFilterEvent
     ValueList value;
 };
 
+// The pin filter of a location, saved under "equipment", "filterMap", the location id.
+struct UpdateUserSettingMapFilterEvent
+{
+    qint64 locationId = 0;
+    ValueMap filter;
+};
+
 class UserSettingBloc : public StateHolder<UserSettingState>
 {
 public:
@@ -77,6 +86,7 @@ public:
 private:
     QCoro::Task<void> onGet(const GetUserSettingEvent &event);
     QCoro::Task<void> onUpdateFilter(const UpdateUserSettingFilterEvent &event);
+    QCoro::Task<void> onUpdateMapFilter(const UpdateUserSettingMapFilterEvent &event);
 
     UserSettingRepository &m_repository;
 };
@@ -87,5 +97,7 @@ std::optional<ValueList> selectDefaultFilterQuery(const UserSettingBloc &bloc,
                                                   std::optional<qint64> pageId);
 // The id of the board's saved group, null when none.
 Value selectSavedFilterId(const UserSettingBloc &bloc, qint64 pageId);
+// The pin filter saved for the location, none when it has none.
+std::optional<ValueMap> selectFilterMap(const UserSettingBloc &bloc, qint64 locationId);
 
 } // namespace tarvik

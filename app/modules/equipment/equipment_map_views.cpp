@@ -3,8 +3,10 @@
 #include "modules/equipment/equipment_view_log.h"
 #include "theme/equipment_colours.h"
 
+#include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/location_bloc.h"
+#include "blocs/process_filter/filter_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
@@ -13,7 +15,9 @@
 #include "core/log.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "models/location/pin_filter.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/plan_view.h"
 #include "platform/geolocation.h"
 #include "platform/platform_error.h"
 #include "theme/theme.h"
@@ -346,8 +350,10 @@ void EquipmentLocationImageView::paintEvent(QPaintEvent *)
 
 // ---- EquipmentMapView
 
-EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_alive(std::make_shared<bool>(true))
+EquipmentMapView::EquipmentMapView(EquipmentMapServices services, PlanViewServices plans,
+                                   std::optional<qint64> menuId, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_plans(std::move(plans)), m_menuId(menuId),
+      m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QString::fromLatin1(kEquipmentMapTabName));
     const EquipmentLook &look = equipmentLook();
@@ -396,6 +402,11 @@ EquipmentMapView::EquipmentMapView(EquipmentMapServices services, QWidget *paren
     watch(
             m_services.locations, this, [](const LocationState &s) { return s.status; },
             [this](StatusEnum, StatusEnum) { rebuild(); });
+    // The pin filters the markers follow.
+    watch(
+            m_plans.settings, this, [](const UserSettingState &s) { return s.data; },
+            [this](const ValueMap &, const ValueMap &) { rebuild(); });
+    m_plans.settings.add(GetUserSettingEvent{});
     startDetached(askPosition(), "device position");
     rebuild();
 }
@@ -459,12 +470,32 @@ QCoro::Task<void> EquipmentMapView::rebuildMarkers(QList<Equipment> list)
 
 QList<GoogleMapCustomMarker> EquipmentMapView::shownMarkers() const
 {
-    return m_search ? markersMatching(m_markers, *m_search) : m_markers;
+    QList<GoogleMapCustomMarker> matching
+            = m_search ? markersMatching(m_markers, *m_search) : m_markers;
+    if (!m_selected)
+        return matching;
+    const std::optional<ValueMap> filter = selectFilterMap(m_plans.settings, *m_selected);
+    if (!filter)
+        return matching;
+    const QHash<qint64, const Equipment *> byId = equipmentById(m_plans.equipment.state().data);
+    QList<GoogleMapCustomMarker> kept;
+    for (const GoogleMapCustomMarker &marker : matching) {
+        const Equipment *equipment
+                = marker.equipmentId ? byId.value(*marker.equipmentId, nullptr) : nullptr;
+        if (passesMapFilter(*filter, equipment))
+            kept.append(marker);
+    }
+    return kept;
 }
 
 MapPoint EquipmentMapView::centreOf(const Location &location) const
 {
     return m_device ? *m_device : locationCentre(location);
+}
+
+PlanViewItem *EquipmentMapView::plan() const
+{
+    return m_plan.data();
 }
 
 int EquipmentMapView::shownPage() const
@@ -538,11 +569,7 @@ void EquipmentMapView::rebuild()
                 },
                 this);
     } else {
-        Location plan = *shown;
-        // A converted SVG plan is shown from its PNG rendition.
-        if (plan.convertPath)
-            plan.imageUrl = plan.convertPath;
-        m_plan = new EquipmentLocationImageView(plan, m_services.fetch, this);
+        m_plan = new PlanViewItem(m_plans, *shown, m_menuId, this);
         m_shown = m_plan;
     }
     m_body->addWidget(m_shown, 1);

@@ -24,10 +24,15 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+class EquipmentBloc;
 class EquipmentGeneralBloc;
+class EquipmentGeneralTabBloc;
 class Geolocation;
 class LocationBloc;
 class Navigator;
+class PlanViewItem;
+class StatusCubit;
+class UserSettingBloc;
 
 // The position of a device without a location service: it has none, and says so once.
 Geolocation &noMapGeolocation();
@@ -45,6 +50,21 @@ struct EquipmentMapServices
     Geolocation &geolocation = noMapGeolocation();
     // The colour of the company's first status, for markers without their own.
     std::optional<QString> fallbackColour;
+};
+
+// What the pins of a plan follow: the equipment (their colour, what a tap opens), the pin
+// filters of the user's settings, the statuses (the colour of pins without their own) and the
+// detail's first tab.
+struct PlanViewServices
+{
+    LocationBloc &locations;
+    const EquipmentBloc &equipment;
+    UserSettingBloc &settings;
+    const StatusCubit &statuses;
+    const EquipmentGeneralTabBloc &generalTab;
+    Navigator &navigator;
+    MapFetch fetch; // none: the plan's picture is never had
+    QString apiHost;
 };
 
 // The equipment that get a marker: a main geometry that is not a line.
@@ -100,7 +120,8 @@ class EquipmentMapView final : public QWidget
 {
     Q_OBJECT
 public:
-    EquipmentMapView(EquipmentMapServices services, QWidget *parent = nullptr);
+    EquipmentMapView(EquipmentMapServices services, PlanViewServices plans,
+                     std::optional<qint64> menuId, QWidget *parent = nullptr);
     ~EquipmentMapView() override;
 
     // A new list builds the markers again; the search narrows them by title.
@@ -110,7 +131,7 @@ public:
     std::optional<qint64> shownLocation() const { return m_selected; }
     // The map of the shown location, null for a plan.
     GoogleMapView *map() const { return m_map; }
-    EquipmentLocationImageView *plan() const { return m_plan; }
+    PlanViewItem *plan() const;
     void chooseLocation(qint64 id);
     // 0 progress, 1 the location, 2 the failure with "Réessayer", 3 no location at all.
     int shownPage() const;
@@ -136,7 +157,9 @@ private:
     QPointer<QWidget> m_shown;
     QString m_shownKey;
     QPointer<GoogleMapView> m_map;
-    QPointer<EquipmentLocationImageView> m_plan;
+    QPointer<PlanViewItem> m_plan;
+    PlanViewServices m_plans;
+    std::optional<qint64> m_menuId;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -9,6 +9,7 @@
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "blocs/process_filter/filter_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "blocs/workflow/workflow_bloc.h"
@@ -130,6 +131,7 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
                               .timers = timers,
                               .statuses = registry.get<StatusCubit>(),
                               .workflows = registry.get<WorkflowBloc>(),
+                              .userSettings = registry.get<UserSettingBloc>(),
                               .webViews = webViews ? *webViews : noMapWebViews(),
                               .geolocation = platform && platform->get<Geolocation>()
                                       ? *platform->get<Geolocation>()
@@ -164,6 +166,12 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
                                 apiHost,
                                 geolocation,
                                 getFirstStatusColor(statuses)};
+}
+
+PlanViewServices EquipmentScreenServices::planServices() const
+{
+    return PlanViewServices{locations,  equipment, userSettings, statuses,
+                            generalTab, navigator, fetch,        apiHost};
 }
 
 } // namespace tarvik

@@ -37,6 +37,7 @@ class Registry;
 class SettingBloc;
 class StatusCubit;
 class Timers;
+class UserSettingBloc;
 class WorkflowBloc;
 
 // Opens a PDF document of `url` titled `title` while `context` lives.
@@ -62,6 +63,8 @@ struct EquipmentScreenServices
     // The statuses offered and the incident's workflows.
     const StatusCubit &statuses;
     const WorkflowBloc &workflows;
+    // The pin filters of the plans.
+    UserSettingBloc &userSettings;
     // The maps, and the device's position on them.
     InAppWebViewFactory &webViews;
     Geolocation &geolocation;
@@ -78,6 +81,7 @@ struct EquipmentScreenServices
                                         QString apiHost = {});
     // What a map of the registry or of the location tab is given.
     EquipmentMapServices mapServices() const;
+    PlanViewServices planServices() const;
 };
 
 // The server's base address as the pictures' paths are put under it: no trailing "/".

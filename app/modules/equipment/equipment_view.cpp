@@ -183,7 +183,8 @@ void EquipmentView::showTab(int index)
     m_search = QString();
     m_rfid = false;
     if (index == 1 && !m_map) {
-        m_map = new EquipmentMapView(m_services.mapServices(), m_pages);
+        m_map = new EquipmentMapView(m_services.mapServices(), m_services.planServices(), m_menuId,
+                                     m_pages);
         m_pages->addWidget(m_map);
     }
     m_pages->setCurrentIndex(index == 1 ? 1 : 0);
