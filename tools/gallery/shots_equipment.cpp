@@ -132,6 +132,7 @@ QList<Location> companyLocations()
     plan.id = 2;
     plan.nom = QStringLiteral("Chaufferie - niveau 0");
     plan.imageUrl = QStringLiteral("plans/chaufferie.png");
+    plan.path = QStringLiteral("/public/plans/chaufferie.png");
     plan.imageBase64Decrypted = planPicture(false);
     return {map, plan};
 }
@@ -304,8 +305,15 @@ bool registry(Shot &shot)
 {
     Site &s = theSite();
     StackedNavigator navigator{RouteTable()};
-    auto *view = new EquipmentView(
-            EquipmentScreenServices::from(s.registry, navigator, shot.notify()), qint64(10));
+    EquipmentScreenServices services
+            = EquipmentScreenServices::from(s.registry, navigator, shot.notify());
+    // The plan's picture, as the server would give it.
+    services.apiHost = QStringLiteral("http://127.0.0.1:9");
+    services.fetch = [](QString) -> QCoro::Task<QByteArray> {
+        const QString data = planPicture(false);
+        co_return QByteArray::fromBase64(data.mid(data.indexOf(u',') + 1).toLatin1());
+    };
+    auto *view = new EquipmentView(services, qint64(10));
     shot.setPage(view);
     Shot::settle(300);
     bool ok = shot.capture(QStringLiteral("equipment-registry"));
@@ -326,9 +334,27 @@ bool registry(Shot &shot)
     s.locations->emitState(locations);
     Shot::settle(200);
     ok &= shot.capture(QStringLiteral("equipment-registry-map"));
+    // The plan with its pins: the boiler, two pumps and a compressor, each in its colour.
+    const auto pin
+            = [](qint64 equipment, double x, double y, const char *icon, const char *colour) {
+                  PlanPin p;
+                  p.equipmentId = equipment;
+                  p.x = x;
+                  p.y = y;
+                  p.icon = QString::fromLatin1(icon);
+                  p.color = QString::fromLatin1(colour);
+                  return p;
+              };
+    locations.pinsByLocation.insert(2,
+                                    LocationPin{{pin(4, 130, 120, "icon-chantier", "#E65100"),
+                                                 pin(5, 420, 140, "icon-chantier", "#1B5E20"),
+                                                 pin(6, 470, 170, "icon-chantier", "#1B5E20"),
+                                                 pin(8, 230, 300, "icon-chantier", "#0D47A1")},
+                                                {}});
+    s.locations->emitState(locations);
     if (view->mapView())
         view->mapView()->chooseLocation(2);
-    Shot::settle(300);
+    Shot::settle(500);
     ok &= shot.capture(QStringLiteral("equipment-registry-plan"));
     shot.setPage(nullptr);
     return ok;
