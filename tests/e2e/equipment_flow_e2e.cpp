@@ -22,7 +22,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTransform>
 #include <QTreeView>
+#include <QWheelEvent>
 
 using namespace tarvik::e2e;
 
@@ -315,7 +317,41 @@ void scenario()
     ASSERT_EQ(registryTabs->count(), 2);
     registryTabs->setCurrentIndex(1);
     ASSERT_TRUE(EquipmentPage::mapTab.waitShown(10000)) << "the map tab did not show";
+    // The workshops' plan with its six pins; zoomed in, a tap on the press's pin opens it.
+    QWidget *plan = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&plan] {
+                plan = shownWith("objectName", QString::fromLatin1(tarvik::kEquipmentPlanName));
+                return plan && plan->property("firstFrameShown").toBool()
+                        && plan->property("shownPinCount").toInt() == 6;
+            },
+            20000))
+            << "the plan or its pins did not show";
+    int plansShown = 0;
+    for (QWidget *w :
+         hostWindow()->findChildren<QWidget *>(QString::fromLatin1(tarvik::kEquipmentPlanName)))
+        plansShown += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(plansShown, 1) << "the map tab shows one location at a time";
     screenshot(QStringLiteral("equipment-map"));
+    const QPoint middle = plan->rect().center();
+    QWheelEvent zoom(middle, plan->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plan, &zoom);
+    const QTransform shown = plan->property("transformation").value<QTransform>();
+    ASSERT_GT(shown.m11(), 0);
+    // The press's pin stands at (220, 200) of the plan; its glyph's middle is 5 right and 20 up
+    // on screen.
+    const QPointF pin = shown.map(QPointF(220, 200)) + QPointF(5, -20);
+    screenshot(QStringLiteral("equipment-plan-zoomed"));
+    QTest::mouseClick(plan, Qt::LeftButton, Qt::NoModifier, pin.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement/detail"; }, 10000))
+            << "the pin did not open its equipment; routes: " << routesSoFar();
+    ASSERT_TRUE(EquipmentPage::title.waitShown(10000));
+    EXPECT_TRUE(EquipmentPage::title.get<QLabel>()->text().startsWith(u"Presse hydraulique"));
+    EquipmentPage::back.click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement"; }, 10000));
+    registryTabs = EquipmentPage::tabs.get<QTabBar>();
+    ASSERT_NE(registryTabs, nullptr);
     registryTabs->setCurrentIndex(0);
     ASSERT_TRUE(EquipmentPage::tree.waitShown(10000));
 

@@ -183,6 +183,7 @@ DemoCompany::DemoCompany(const QString &folder)
     readProcessScreens(folder);
     readFiles(folder);
     readActivities(folder);
+    readLocations(folder);
     // The process lists' board: large enough to page, with children two levels deep; and the
     // board of a workflow whose steps hold every kind of form element.
     for (const char *file :
@@ -706,8 +707,7 @@ void DemoCompany::serve(FakeServer &server)
         list("GET", QStringLiteral("/api/mc/etat_manoeuvre_modele/get/") + QString::number(company),
              m_statuses);
     }
-    // The company's departments, contractors and suppliers; it has no site-wide locations (only
-    // the equipment's own, served with the equipment), user settings or authorisation schemas.
+    // The company's departments, contractors and suppliers; no authorisation schemas.
     list("GET", QStringLiteral("/api/v2/service_modele/client/get"), m_company.value("services"));
     list("GET", QStringLiteral("/api/prestataire/get_prestataires"),
          m_company.value("contractors"));
@@ -737,8 +737,9 @@ void DemoCompany::serve(FakeServer &server)
                      }
                      return signedIn(r, people);
                  });
-    // After the empty user settings above, which these replace.
+    // After the empty user settings and location list above, which these replace.
     serveFilters(server);
+    serveLocations(server);
 }
 
 } // namespace tarvik::demo

@@ -143,6 +143,12 @@ private:
     QHash<QString, QByteArray> m_storedFiles; // by address
     QHash<qint64, ValueMap> m_drawings; // by file id
     qint64 m_uploads = 0;
+    // The site's plans and their pins (demo_locations.cpp).
+    void readLocations(const QString &folder);
+    void serveLocations(testing::FakeServer &server);
+    ValueList m_locations;
+    QHash<qint64, ValueList> m_pins; // by location id
+    QHash<QString, QByteArray> m_planPictures; // by address path
     // The activities, their planning and their runs (demo_activities.cpp).
     void readActivities(const QString &folder);
     void serveActivities(testing::FakeServer &server);

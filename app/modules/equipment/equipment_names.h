@@ -15,6 +15,7 @@ inline constexpr const char *kEquipmentTitleName = "equipmentTitle";
 inline constexpr const char *kEquipmentDetailButtonName = "equipmentDetailButton";
 inline constexpr const char *kEquipmentTreePickerName = "equipmentTreePicker";
 inline constexpr const char *kEquipmentMapTabName = "equipmentMapTab";
+inline constexpr const char *kEquipmentPlanName = "planView";
 inline constexpr const char *kEquipmentIncidentName = "equipmentIncident";
 inline constexpr const char *kEquipmentFailureName = "equipmentFailure";
 inline constexpr const char *kEquipmentRetryName = "equipmentRetry";

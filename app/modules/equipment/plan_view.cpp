@@ -15,6 +15,7 @@
 #include "core/watch.h"
 #include "models/location/pin_filter.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/equipment_names.h"
 #include "modules/equipment/equipment_view_log.h"
 
 #include <QBuffer>
@@ -158,7 +159,7 @@ PlanViewItem::PlanViewItem(PlanViewServices services, Location location,
     : QWidget(parent), m_services(std::move(services)), m_location(std::move(location)),
       m_menuId(menuId), m_alive(std::make_shared<bool>(true))
 {
-    setObjectName(QStringLiteral("planView"));
+    setObjectName(QString::fromLatin1(kEquipmentPlanName));
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMinimumHeight(equipmentLook().touchTarget * 4);
@@ -177,7 +178,6 @@ PlanViewItem::PlanViewItem(PlanViewServices services, Location location,
     watch(
             m_services.statuses, this, [](const StatusState &s) { return s.data; },
             [this](const QList<Status> &, const QList<Status> &) { refreshPins(); });
-    m_services.locations.add(LocationGetPinsEvent{m_location.id});
     refreshPins();
     scheduleLoad();
 }
@@ -196,7 +196,6 @@ void PlanViewItem::setLocation(const Location &location)
     if (same)
         return;
     reset();
-    m_services.locations.add(LocationGetPinsEvent{m_location.id});
     refreshPins();
     scheduleLoad();
 }
@@ -251,11 +250,15 @@ void PlanViewItem::refreshPins()
 
 void PlanViewItem::scheduleLoad()
 {
-    // After the first frame, so that opening the tab is not held up by the download.
+    // After the first frame, so that opening the tab is not held up by the download; the pins
+    // are asked for then too, since the holder's answer makes the owner rebuild, which must not
+    // happen while it is making this view.
     const quint64 generation = m_generation;
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation)
-            startDetached(load(), "plan picture");
+        if (generation != m_generation)
+            return;
+        m_services.locations.add(LocationGetPinsEvent{m_location.id});
+        startDetached(load(), "plan picture");
     });
 }
 

@@ -37,6 +37,10 @@ QString planImageAddress(const QString &apiHost, const Location &location);
 class PlanViewItem final : public QWidget
 {
     Q_OBJECT
+    // What the program's own drivers read of a shown plan.
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown)
+    Q_PROPERTY(int shownPinCount READ shownPinCount)
+    Q_PROPERTY(QTransform transformation READ transformation)
 public:
     static constexpr double kMinZoom = 0.01;
     static constexpr double kMaxZoom = 20;
@@ -49,6 +53,7 @@ public:
     void setLocation(const Location &location);
 
     const QList<PlanPin> &shownPins() const { return m_pins; }
+    int shownPinCount() const { return int(m_pins.size()); }
     const QTransform &transformation() const { return m_transform; }
     void setTransformation(const QTransform &transform);
     std::optional<QSizeF> imageSize() const;
