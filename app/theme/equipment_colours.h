@@ -19,6 +19,12 @@ inline QString processLogColour()
     return QStringLiteral("#0478B2");
 }
 
+// The filter button of a location whose pins are filtered: a yellow that reads in both themes.
+inline QColor pinFilterActiveColour()
+{
+    return QColor(0xF2, 0xC7, 0x66);
+}
+
 // A glyph's own background: nothing.
 inline QColor clearBackground()
 {

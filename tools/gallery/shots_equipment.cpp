@@ -14,6 +14,8 @@
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/setting/setting_bloc.h"
+#include "blocs/status/status_cubit.h"
+#include "components/sheets/bottom_sheet.h"
 #include "config/api_client.h"
 #include "config/environment.h"
 #include "config/secure_storage.h"
@@ -29,6 +31,7 @@
 #include "modules/equipment/equipment_map_views.h"
 #include "modules/equipment/equipment_view.h"
 #include "modules/equipment/map_page.h"
+#include "modules/equipment/pin_filter_sheet.h"
 #include "platform/fakes/fake_web.h"
 #include "platform/memory_secure_store.h"
 #include "repositories/asset_repository.h"
@@ -40,11 +43,13 @@
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/setting_repository.h"
+#include "repositories/status_repository.h"
 #include "repositories/survey_repository.h"
 #include "storages/abstract_box.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
 #include "storages/asset_boxes.h"
+#include "storages/process_boxes.h"
 #include "storages/sign_in_records.h"
 #include "storages/store_layout.h"
 
@@ -82,6 +87,11 @@ struct ShownLogs : EquipmentLogBloc
 {
     using EquipmentLogBloc::emitState;
     using EquipmentLogBloc::EquipmentLogBloc;
+};
+struct ShownStatuses : StatusCubit
+{
+    using StatusCubit::emitState;
+    using StatusCubit::StatusCubit;
 };
 struct ShownLocations : LocationBloc
 {
@@ -254,6 +264,15 @@ struct Site
         logs = &registry.set<EquipmentLogBloc>(std::make_unique<ShownLogs>(
                 registry.get<EquipmentLogRepository>(), registry.get<ProcessRepository>(),
                 registry.get<LogBox>(), clock));
+        auto *statuses = &registry.set<StatusCubit>(std::make_unique<ShownStatuses>(
+                registry.get<StatusRepository>(), registry.get<StatusBox>()));
+        StatusState states;
+        states.data = {
+                Status{3, QStringLiteral("En service"), QStringLiteral("#2E7D32"), {}, {}, {}},
+                Status{4, QStringLiteral("En maintenance"), QStringLiteral("#F9A825"), {}, {}, {}},
+                Status{5, QStringLiteral("À l'arrêt"), QStringLiteral("#C62828"), {}, {}, {}}};
+        states.status = StatusEnum::success;
+        statuses->emitState(states);
         locations = &registry.set<LocationBloc>(std::make_unique<ShownLocations>(
                 registry.get<LocationRepository>(), registry.get<ImageRepository>(),
                 registry.get<LocationBox>(), registry.get<ImageBox>(),
@@ -356,6 +375,19 @@ bool registry(Shot &shot)
         view->mapView()->chooseLocation(2);
     Shot::settle(500);
     ok &= shot.capture(QStringLiteral("equipment-registry-plan"));
+    // Its pin filter; a state ticked without a network: the filter stays as it was, and says so.
+    if (view->mapView()) {
+        view->mapView()->openFilter();
+        Shot::settle(400);
+        ok &= shot.capture(QStringLiteral("equipment-plan-filter"));
+        if (auto *sheet = view->window()->findChild<FilterSheetContent *>())
+            sheet->toggleState(3);
+        Shot::settle(600);
+        ok &= shot.capture(QStringLiteral("equipment-plan-filter-unsaved"));
+        if (BottomSheet *open = BottomSheet::around(view))
+            open->close();
+        Shot::settle(400);
+    }
     shot.setPage(nullptr);
     return ok;
 }

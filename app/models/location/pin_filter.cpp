@@ -26,10 +26,13 @@ ValueMap customTextEntry(const General &general, QStringView key)
     return ValueMap{{key.toString(), Value((*text)->toJson())}};
 }
 
+// Ids come as numbers from one picker and as their text from another: a number and its text
+// are the same choice.
 bool listHolds(const ValueList &list, const Value &item)
 {
+    const bool scalar = item.isInt() || item.isText();
     for (const Value &v : list) {
-        if (v == item)
+        if (v == item || (scalar && (v.isInt() || v.isText()) && v.textForm() == item.textForm()))
             return true;
     }
     return false;
@@ -82,8 +85,10 @@ QList<qint64> selectedStates(const ValueMap &filter)
     if (!states.isList())
         return out;
     for (const Value &s : states.toList()) {
-        if (s.isInt())
-            out.append(s.toInt());
+        bool ok = s.isInt();
+        const qint64 id = ok ? s.toInt() : s.toText().toLongLong(&ok);
+        if (ok)
+            out.append(id);
     }
     return out;
 }

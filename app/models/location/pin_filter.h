@@ -24,7 +24,7 @@ ValueMap emptyMapFilter();
 Value getMapFilterValue(const ValueMap &map, QStringView key);
 // Whether that value filters: a non-blank text, a non-empty list or map, an integer.
 bool hasMapFilterValue(const ValueMap &map, QStringView key);
-// The chosen status ids; texts and other values are skipped.
+// The chosen status ids (an id saved as its text too); other values are skipped.
 QList<qint64> selectedStates(const ValueMap &filter);
 // A status chosen, or a custom text with a value.
 bool isFiltering(const ValueMap &filter);

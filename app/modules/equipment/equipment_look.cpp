@@ -5,6 +5,7 @@
 #include "components/shared/buttons.h"
 #include "core/translation_service.h"
 #include "modules/equipment/equipment_names.h"
+#include "theme/equipment_colours.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -55,7 +56,11 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
                    "QWidget#equipmentMapCard { border: 1px solid %6; border-radius: %11px;"
                    " background: %8; }"
                    "QWidget#equipmentMapTab, QWidget#equipmentLocationTab { background: %8; }"
-                   "QLabel#equipmentFailureText { color: %12; font-size: %5px; }")
+                   "QLabel#equipmentFailureText { color: %12; font-size: %5px; }"
+                   "QToolButton#pinFilterButton { font-family: \"%1\"; font-size: %13px;"
+                   " color: %14; background: %15; border: none; border-radius: %16px; }"
+                   "QToolButton#pinFilterButton[filtering=\"true\"] { background: %17;"
+                   " color: %18; }")
             .arg(QStringLiteral("TarvikIcons"))
             .arg(t.fontL + 6)
             .arg(l.heading.name(), l.heading.name())
@@ -64,7 +69,11 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
             .arg(l.sideInset)
             .arg(veil.name(QColor::HexArgb))
             .arg(t.spaceS)
-            .arg(t.negative.name());
+            .arg(t.negative.name())
+            .arg(t.fontL)
+            .arg(t.onPrimary.name(), t.primary.name())
+            .arg(l.touchTarget / 2)
+            .arg(pinFilterActiveColour().name(), QColor(Qt::black).name());
 }
 
 } // namespace

@@ -7,16 +7,20 @@
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
+#include "blocs/setting/setting_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
 #include "components/shared/placeholders.h"
+#include "components/sheets/bottom_sheet.h"
 #include "core/absent_part.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/notify.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "models/location/pin_filter.h"
 #include "modules/equipment/equipment_look.h"
+#include "modules/equipment/pin_filter_sheet.h"
 #include "modules/equipment/plan_view.h"
 #include "platform/geolocation.h"
 #include "platform/platform_error.h"
@@ -31,6 +35,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -377,6 +383,14 @@ EquipmentMapView::EquipmentMapView(EquipmentMapServices services, PlanViewServic
     m_choice->setAccessibleName(uiText(u"Localisation"));
     m_choice->setMinimumHeight(look.touchTarget);
     row->addWidget(m_choice, 1);
+    auto *filter = new QToolButton(header);
+    filter->setObjectName(QStringLiteral("pinFilterButton"));
+    filter->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-filtre"))));
+    filter->setAccessibleName(uiText(u"Filtrer les équipements"));
+    filter->setFixedSize(look.touchTarget, look.touchTarget);
+    connect(filter, &QToolButton::clicked, this, [this] { openFilter(); });
+    m_filter = filter;
+    row->addWidget(filter);
     column->addWidget(header);
     auto *divider = new QFrame(page);
     divider->setObjectName(QStringLiteral("equipmentDivider"));
@@ -402,10 +416,17 @@ EquipmentMapView::EquipmentMapView(EquipmentMapServices services, PlanViewServic
     watch(
             m_services.locations, this, [](const LocationState &s) { return s.status; },
             [this](StatusEnum, StatusEnum) { rebuild(); });
-    // The pin filters the markers follow.
+    // The pin filters the markers and the filter button follow.
     watch(
             m_plans.settings, this, [](const UserSettingState &s) { return s.data; },
             [this](const ValueMap &, const ValueMap &) { rebuild(); });
+    // Reacts at each failure: the previous filter stays shown, and the user is told why.
+    watch(
+            m_plans.settings, this, [](const UserSettingState &s) { return s.unsavedMapFilters; },
+            [this](int, int) {
+                m_plans.notify.showSnackBar(uiText(u"Le filtre n'a pas pu être enregistré."),
+                                            NoticeKind::Error);
+            });
     m_plans.settings.add(GetUserSettingEvent{});
     startDetached(askPosition(), "device position");
     rebuild();
@@ -493,6 +514,32 @@ MapPoint EquipmentMapView::centreOf(const Location &location) const
     return m_device ? *m_device : locationCentre(location);
 }
 
+QAbstractButton *EquipmentMapView::filterButton() const
+{
+    return m_filter;
+}
+
+void EquipmentMapView::openFilter()
+{
+    if (!m_selected)
+        return;
+    const ValueMap filter
+            = selectFilterMap(m_plans.settings, *m_selected).value_or(emptyMapFilter());
+    auto sources = m_plans.filterChoices;
+    MapFilterChoices choices = [sources](const QString &dataType, const TypeTextConfig &) {
+        QList<MapFilterChoice> out;
+        if (sources) {
+            for (const auto &[value, label] : sources(dataType))
+                out.append({value, label});
+        }
+        return out;
+    };
+    auto *content = new FilterSheetContent(m_plans.settings, m_plans.statuses,
+                                           getEquipmentCustomNameSetting(m_plans.companySettings),
+                                           std::move(choices), *m_selected, filter);
+    BottomSheet::open(this, content);
+}
+
 PlanViewItem *EquipmentMapView::plan() const
 {
     return m_plan.data();
@@ -530,6 +577,14 @@ void EquipmentMapView::rebuild()
     if (!shown)
         shown = &locations.first();
     m_selected = shown->id;
+    // Yellow while the location's pins are filtered.
+    const bool filtering
+            = isFiltering(selectFilterMap(m_plans.settings, shown->id).value_or(ValueMap{}));
+    if (m_filter->property("filtering").toBool() != filtering) {
+        m_filter->setProperty("filtering", filtering);
+        m_filter->style()->unpolish(m_filter);
+        m_filter->style()->polish(m_filter);
+    }
     {
         const QSignalBlocker block(m_choice);
         m_choice->clear();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QStackedWidget;
@@ -30,7 +31,9 @@ class EquipmentGeneralTabBloc;
 class Geolocation;
 class LocationBloc;
 class Navigator;
+class Notify;
 class PlanViewItem;
+class SettingBloc;
 class StatusCubit;
 class UserSettingBloc;
 
@@ -63,8 +66,14 @@ struct PlanViewServices
     const StatusCubit &statuses;
     const EquipmentGeneralTabBloc &generalTab;
     Navigator &navigator;
+    // A pin filter that could not be saved is told here.
+    Notify &notify;
+    // The company's naming of the custom texts the pin filter offers.
+    const SettingBloc &companySettings;
     MapFetch fetch; // none: the plan's picture is never had
     QString apiHost;
+    // The people, contractors, suppliers and departments a custom text is filtered by.
+    std::function<QList<std::pair<Value, QString>>(const QString &dataType)> filterChoices{};
 };
 
 // The equipment that get a marker: a main geometry that is not a line.
@@ -133,6 +142,10 @@ public:
     GoogleMapView *map() const { return m_map; }
     PlanViewItem *plan() const;
     void chooseLocation(qint64 id);
+    // The round button that opens the pin filter of the shown location.
+    QAbstractButton *filterButton() const;
+    // Opens the pin filter sheet of the shown location.
+    void openFilter();
     // 0 progress, 1 the location, 2 the failure with "Réessayer", 3 no location at all.
     int shownPage() const;
 
@@ -152,6 +165,7 @@ private:
     std::optional<MapPoint> m_device;
     QStackedWidget *m_stack;
     QComboBox *m_choice;
+    QAbstractButton *m_filter;
     QLabel *m_name;
     QVBoxLayout *m_body;
     QPointer<QWidget> m_shown;

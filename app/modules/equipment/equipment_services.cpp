@@ -8,10 +8,14 @@
 #include "blocs/equipment/equipment_record_getters.h"
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/equipment/location_bloc.h"
+#include "blocs/organisation/provider_bloc.h"
+#include "blocs/organisation/service_bloc.h"
 #include "blocs/permission/permission_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
+#include "blocs/process_form/process_form_catalogs.h"
 #include "blocs/setting/setting_bloc.h"
 #include "blocs/status/status_cubit.h"
+#include "blocs/user/user_bloc.h"
 #include "blocs/workflow/workflow_bloc.h"
 #include "components/shared/image/image_utils.h"
 #include "components/shared/pdf_viewer/pdf_viewer.h"
@@ -29,6 +33,40 @@
 #include <QPointer>
 
 namespace tarvik {
+
+namespace {
+
+// What the pin filter offers for a custom text of people, contractors, suppliers or
+// departments: the lists their holders hold when the sheet opens.
+std::function<QList<std::pair<Value, QString>>(const QString &)>
+mapFilterChoices(Registry &registry)
+{
+    return [&registry](const QString &dataType) {
+        QList<std::pair<Value, QString>> out;
+        if (dataType == u"personal") {
+            if (const UserBloc *users = registry.peek<UserBloc>()) {
+                for (const QList<User> &company : users->state().companyUsers)
+                    for (const User &u : company)
+                        out.append({Value(u.id), u.nom + u' ' + u.prenom});
+            }
+        } else if (dataType == u"company") {
+            if (const ProviderBloc *providers = registry.peek<ProviderBloc>())
+                for (const Provider &p : providers->state().data)
+                    out.append({Value(p.id), p.libelle});
+        } else if (dataType == u"supplier") {
+            if (const ProcessFormCatalogs *catalogs = registry.peek<ProcessFormCatalogs>())
+                for (const Supplier &supplier : getSuppliers(catalogs->state()))
+                    out.append({Value(supplier.id), supplier.libelle});
+        } else if (dataType == u"service") {
+            if (const ServiceBloc *departments = registry.peek<ServiceBloc>())
+                for (const Service &d : departments->state().data)
+                    out.append({Value(d.id), d.libelle});
+        }
+        return out;
+    };
+}
+
+} // namespace
 
 TARVIK_DEFINE_LOG(lcUiEquipment, ui, equipment)
 
@@ -143,6 +181,7 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
         s.fetch = equipmentFetch(s.apiHost);
         s.openPdf = equipmentPdfOpener(navigator, notify, s.media.pdf, s.fetch);
     }
+    s.filterChoices = mapFilterChoices(registry);
     return s;
 }
 
@@ -170,8 +209,8 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
 
 PlanViewServices EquipmentScreenServices::planServices() const
 {
-    return PlanViewServices{locations,  equipment, userSettings, statuses,
-                            generalTab, navigator, fetch,        apiHost};
+    return PlanViewServices{locations, equipment, userSettings, statuses, generalTab,   navigator,
+                            notify,    settings,  fetch,        apiHost,  filterChoices};
 }
 
 } // namespace tarvik

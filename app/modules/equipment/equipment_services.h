@@ -74,6 +74,8 @@ struct EquipmentScreenServices
     QString apiHost{};
     MapFetch fetch{};
     OpenPdf openPdf{};
+    // What the pin filter offers for people, contractors, suppliers and departments.
+    std::function<QList<std::pair<Value, QString>>(const QString &dataType)> filterChoices{};
 
     static EquipmentScreenServices from(Registry &registry, Navigator &navigator, Notify &notify,
                                         const PlatformRegistry *platform = nullptr,

@@ -94,6 +94,7 @@ TEST(PinFilter, KeepsThePinsOfTheChosenStatesAndCustomTexts)
             {R"({"selectedStates":[3]})", {1, 4, 5, 6, 7}},
             {R"({"customText1":{"name":"C","type":"select","value":["A","B"]}})", {4}},
             {R"({"customText1":{"name":"C","type":"supplier","value":[7,8]}})", {6}},
+            {R"({"customText1":{"name":"C","type":"supplier","value":["7"]}})", {6}},
             {R"({"customText1":{"name":"C","type":"service","value":{"companyId":[],"serviceId":[{"id":4},{"id":9}]}}})",
              {7}},
             // A value of another kind than a list does not filter.

@@ -8,6 +8,7 @@
 #include "blocs/equipment/equipment_general_bloc.h"
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/process_filter/filter_bloc.h"
+#include "blocs/setting/setting_bloc.h"
 #include "blocs/status/status_cubit.h"
 #include "components/routes/screen_routes.h"
 #include "core/async.h"
@@ -16,6 +17,7 @@
 #include "modules/app/root_providers.h"
 #include "storages/asset_boxes.h"
 #include "support/recording_navigator.h"
+#include "support/recording_notify.h"
 #include "support/shell_test_setup.h"
 
 #include <QBuffer>
@@ -133,6 +135,8 @@ protected:
                                   registry.get<StatusCubit>(),
                                   registry.get<EquipmentGeneralTabBloc>(),
                                   navigator,
+                                  notify,
+                                  registry.get<SettingBloc>(),
                                   [this](QString url) -> QCoro::Task<QByteArray> {
                                       fetched.append(url);
                                       co_return pngOf(200, 100);
@@ -155,6 +159,7 @@ protected:
     }
 
     RecordingNavigator navigator;
+    RecordingNotify notify;
     QStringList fetched;
     std::unique_ptr<PlanViewItem> view;
 };
@@ -221,6 +226,8 @@ TEST_F(PlanViewTest, APlanWithoutAPictureKeepsItsSpinner)
                               registry.get<StatusCubit>(),
                               registry.get<EquipmentGeneralTabBloc>(),
                               navigator,
+                              notify,
+                              registry.get<SettingBloc>(),
                               [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("x"); },
                               QStringLiteral("https://h")};
     view = std::make_unique<PlanViewItem>(services, none, std::nullopt);
