@@ -11,6 +11,7 @@
 #include "components/routes/screen_routes.h"
 #include "core/async.h"
 #include "core/navigator.h"
+#include "core/translation_service.h"
 #include "core/utils/color_utils.h"
 #include "core/watch.h"
 #include "models/location/pin_filter.h"
@@ -165,6 +166,15 @@ PlanViewItem::PlanViewItem(PlanViewServices services, Location location,
     setMinimumHeight(equipmentLook().touchTarget * 4);
     m_progress = new BusyIndicator(equipmentLook().progressSize, this);
     m_progress->setObjectName(QStringLiteral("planProgress"));
+    m_failure = equipmentRetryBox(
+            uiText(u"Le plan n'a pas pu être chargé."),
+            [this] {
+                m_failed = false;
+                placeProgress();
+                scheduleLoad();
+            },
+            this, true);
+    m_failure->hide();
     watch(
             m_services.locations, this,
             [id = m_location.id](const LocationState &s) { return s.pinsByLocation.value(id); },
@@ -203,6 +213,7 @@ void PlanViewItem::setLocation(const Location &location)
 void PlanViewItem::reset()
 {
     ++m_generation;
+    m_failed = false;
     m_transform = QTransform();
     m_layoutSize.reset();
     m_image = QPixmap();
@@ -225,6 +236,11 @@ std::optional<QSizeF> PlanViewItem::imageSize() const
 bool PlanViewItem::showsProgress() const
 {
     return m_progress->isVisible();
+}
+
+bool PlanViewItem::showsFailure() const
+{
+    return m_failure->isVisible();
 }
 
 void PlanViewItem::setTransformation(const QTransform &transform)
@@ -306,9 +322,12 @@ QCoro::Task<void> PlanViewItem::load()
             image = QPixmap::fromImage(decoded);
             planImages().insert(key, *image);
         } catch (const std::exception &error) {
-            if (*alive && generation == m_generation)
-                qCWarning(lcUiEquipment) << "Plan picture of location" << m_location.id
-                                         << "not shown:" << error.what();
+            if (!*alive || generation != m_generation)
+                co_return;
+            qCWarning(lcUiEquipment)
+                    << "Plan picture of location" << m_location.id << "not shown:" << error.what();
+            m_failed = true;
+            placeProgress();
             co_return;
         }
     }
@@ -349,9 +368,11 @@ void PlanViewItem::resizeEvent(QResizeEvent *event)
 void PlanViewItem::placeProgress()
 {
     const std::optional<QSizeF> image = imageSize();
+    m_failure->setGeometry(rect());
+    m_failure->setVisible(m_failed);
     // No size yet: the spinner over the whole view; a size but no first frame: the spinner at the
     // plan's middle, of screen size.
-    const bool shown = !image || m_image.isNull() || !m_firstFrame;
+    const bool shown = !m_failed && (!image || m_image.isNull() || !m_firstFrame);
     m_progress->setVisible(shown);
     if (!shown)
         return;

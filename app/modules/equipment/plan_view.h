@@ -61,6 +61,8 @@ public:
     double scaleY() const { return m_scaleY; }
     bool firstFrameShown() const { return m_firstFrame; }
     bool showsProgress() const;
+    // The picture could not be had: its words and "Réessayer" show instead of the spinner.
+    bool showsFailure() const;
     // A tap at `position` (widget coordinates).
     void tapAt(QPointF position);
     // Zooms by `factor` around `centre` (widget coordinates), within the bounds.
@@ -100,6 +102,8 @@ private:
     QPixmap m_image;
     QList<PlanPin> m_pins;
     QWidget *m_progress;
+    QWidget *m_failure;
+    bool m_failed = false;
     std::optional<QPointF> m_pressAt;
     QPointF m_lastDrag;
     bool m_dragged = false;

@@ -20,6 +20,7 @@
 #include "support/recording_notify.h"
 #include "support/shell_test_setup.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
@@ -214,6 +215,39 @@ TEST_F(PlanViewTest, FollowsThePinFilterSavedForTheLocation)
     EXPECT_EQ(settings.state().status, StatusEnum::error);
     EXPECT_EQ(settings.state().unsavedMapFilters, 1);
     EXPECT_EQ(plan.shownPins().size(), 1);
+}
+
+TEST_F(PlanViewTest, APictureThatCannotBeHadSaysSoAndIsAskedAgain)
+{
+    int asked = 0;
+    Location plan;
+    plan.id = 7;
+    plan.path = QStringLiteral("public/annexe.png");
+    PlanViewServices services{registry.get<LocationBloc>(),
+                              registry.get<EquipmentBloc>(),
+                              registry.get<UserSettingBloc>(),
+                              registry.get<StatusCubit>(),
+                              registry.get<EquipmentGeneralTabBloc>(),
+                              navigator,
+                              notify,
+                              registry.get<SettingBloc>(),
+                              [&asked](QString) -> QCoro::Task<QByteArray> {
+                                  if (++asked == 1)
+                                      throw std::runtime_error("offline");
+                                  co_return pngOf(200, 100);
+                              },
+                              QStringLiteral("https://h")};
+    view = std::make_unique<PlanViewItem>(services, plan, std::nullopt);
+    view->resize(400, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->showsFailure(); }, 2000));
+    EXPECT_FALSE(view->showsProgress()) << "the spinner ends";
+    auto *retry = view->findChild<QAbstractButton *>();
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->firstFrameShown(); }, 2000));
+    EXPECT_FALSE(view->showsFailure());
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(PlanViewTest, APlanWithoutAPictureKeepsItsSpinner)
