@@ -3,6 +3,7 @@
 #include "blocs/activity/activity_capture_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
+#include "components/inputs/base_input.h"
 #include "components/shared/audio/recorder_window.h"
 #include "components/shared/image/image_utils.h"
 #include "components/sheets/bottom_sheet.h"
@@ -33,9 +34,11 @@ QString textStyle(const QColor &colour, int size, int weight = 400)
             .arg(weight);
 }
 
+// Its lines start at the layout's start edge: a French name stays on the right of an Arabic
+// sheet.
 QLabel *styledLabel(const QString &text, const QColor &colour, int size, int weight = 400)
 {
-    auto *label = new QLabel(text);
+    auto *label = new LeadingLabel(text);
     label->setWordWrap(true);
     label->setStyleSheet(textStyle(colour, size, weight));
     return label;
@@ -173,7 +176,7 @@ HistoryItem::HistoryItem(const HistoryParams &params, SurveyHistory entry, QWidg
     column->addWidget(time);
     row->addLayout(column, 1);
     if (!params.hideDelete) {
-        m_delete = glyphButton("icon-poubelle", look.deleteFill, look.historyIconSize,
+        m_delete = glyphButton("icon-poubelle", look.deleteGlyph, look.historyIconSize,
                                "historyDelete");
         row->addWidget(m_delete, 0, Qt::AlignVCenter);
         connect(m_delete, &QPushButton::clicked, this, [this] { askDelete(); });
@@ -243,7 +246,7 @@ void askHistoryDeletion(QWidget *from, std::function<void(bool)> done)
     column->setSpacing(look.cardGap);
     auto *glyph = new QLabel(QString(TarvikIcons::getIconData(QStringLiteral("icon-poubelle"))));
     glyph->setFont(glyphFont(look.deleteGlyphSize));
-    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(look.deleteFill)));
+    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(look.deleteGlyph)));
     glyph->setAlignment(Qt::AlignCenter);
     column->addWidget(glyph);
     auto *title = styledLabel(uiText(u"Supprimer cet élément ?"), look.heading,
@@ -413,7 +416,8 @@ HistoryView::HistoryView(HistoryParams params, QWidget *parent)
 
 QSize HistoryView::sizeHint() const
 {
-    const int side = surveyLook().historyIconSize;
+    // A finger's target around the glyph.
+    const int side = surveyLook().historyTarget;
     return {side, side};
 }
 
