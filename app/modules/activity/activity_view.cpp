@@ -213,7 +213,7 @@ AddActivityView::AddActivityView(std::function<void()> onPressed, QWidget *paren
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    setAllowed(false);
+    setFixedWidth(activityLook().emptyAddWidth);
 }
 
 void AddActivityView::setAllowed(bool allowed)
