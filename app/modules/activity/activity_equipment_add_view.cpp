@@ -116,10 +116,14 @@ ActivityEquipmentAddView::ActivityEquipmentAddView(EquipmentBloc &equipment, Par
         row->addWidget(m_header, 1);
         column->addWidget(bar);
     } else {
-        auto *title = new QLabel(uiText(u"Ajouter un élément"), this);
+        auto *heading = new QWidget(this);
+        auto *headingRow = new QHBoxLayout(heading);
+        headingRow->setContentsMargins(look.sideInset, look.sideInset * 2, look.sideInset,
+                                       look.sideInset);
+        auto *title = new QLabel(uiText(u"Ajouter un élément"), heading);
         title->setProperty("kind", QStringLiteral("activityHeading"));
-        title->setContentsMargins(look.sideInset, look.sideInset, look.sideInset, look.sideInset);
-        column->addWidget(title);
+        headingRow->addWidget(title);
+        column->addWidget(heading);
         auto *line = new QFrame(this);
         line->setProperty("kind", QStringLiteral("activityDivider"));
         line->setFixedHeight(1);
@@ -141,7 +145,7 @@ ActivityEquipmentAddView::ActivityEquipmentAddView(EquipmentBloc &equipment, Par
         auto *footerRow = new QHBoxLayout(footer);
         footerRow->setContentsMargins(look.sideInset, look.gap, look.sideInset, look.gap);
         m_validate = new ValidateButton({.label = uiText(u"Valider").toUpper(),
-                                         .height = 40,
+                                         .height = look.touchTarget,
                                          .onPressed =
                                                  [this] {
                                                      validate();

@@ -98,7 +98,7 @@ ActivityEquipmentListItemView::ActivityEquipmentListItemView(
     : QFrame(parent), m_equipment(equipment), m_onTap(std::move(onTap)), m_name(new QLabel(this))
 {
     const ActivityLook &look = activityLook();
-    setProperty("kind", QStringLiteral("activityRow"));
+    setProperty("kind", QStringLiteral("activityEquipmentRow"));
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(look.rowHeight);
@@ -280,13 +280,14 @@ QCoro::Task<void> ActivityEquipmentView::openAddView()
     if (m_activity.isValid || m_adding)
         co_return;
     m_adding = true;
+    const bool asPanel = addViewAsPanel(*this);
     const std::shared_ptr<bool> alive = m_alive;
     const QPointer<ActivityEquipmentView> self(this);
     ActivityEquipmentAddView::Opening opening{
             .navigator = m_services.navigator,
             .window = *window(),
             .equipment = m_services.equipment,
-            .asPanel = addViewAsPanel(*this),
+            .asPanel = asPanel,
             .selection = m_import->selection(),
             .onSelection =
                     [self](const QStringList &keys) {
@@ -309,7 +310,9 @@ QCoro::Task<void> ActivityEquipmentView::openAddView()
                            [this] { startDetached(openAddView(), "activity equipment add view"); });
         co_return;
     }
-    if (result.isNull() && !m_import->selection().isEmpty())
+    // A panel dismissed with a choice imports it. A page left by its arrow has no choice left;
+    // one closed because its window goes (as a panel then) imports nothing either.
+    if (result.isNull() && asPanel && window()->isVisible() && !m_import->selection().isEmpty())
         m_import->run();
 }
 

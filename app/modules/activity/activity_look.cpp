@@ -37,7 +37,8 @@ QString activityStyle(const ThemeData &t)
 {
     const ActivityLook &l = activityLook(t);
     return QStringLiteral("QWidget[kind=\"activityList\"] { background: %1; }"
-                          "QFrame[kind=\"activityRow\"] { background: %1; border: none;"
+                          "QFrame[kind=\"activityRow\"] { background: %1; border: none; }"
+                          "QFrame[kind=\"activityEquipmentRow\"] { background: %1; border: none;"
                           " border-bottom: 1px solid %3; }"
                           "QLabel[kind=\"activityName\"] { color: %2; font-size: %4px; }"
                           "QLabel[kind=\"activityGlyph\"] { color: %5; font-size: %6px; }"

@@ -282,7 +282,6 @@ AddActivityDialog::AddActivityDialog(QWidget &window, std::function<void(const Q
                                                  }},
                                         m_card));
     buttons->addWidget(new ValidateButton({.label = uiText(u"VALIDER"),
-                                           .height = 40,
                                            .onPressed =
                                                    [this] {
                                                        validate();
