@@ -54,7 +54,7 @@ QString activityStyle(const ThemeData &t)
                           "QToolButton[kind=\"activityAdd\"] { color: %9; border: none;"
                           " background: transparent; font-size: %6px; min-width: %8px;"
                           " min-height: %8px; }"
-                          "QToolButton[kind=\"activityAdd\"]:disabled { color: %5; }"
+                          "QToolButton[kind=\"activityAdd\"][inert=\"true\"] { color: %5; }"
                           "QFrame[kind=\"activityDivider\"] { background: %3; border: none; }"
                           "QLabel[kind=\"activityFieldError\"] { color: %11; }"
                           "QLineEdit[kind=\"activityDialogField\"] { min-height: %8px; }")

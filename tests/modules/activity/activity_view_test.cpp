@@ -5,12 +5,17 @@
 #include "modules/activity/activity_view.h"
 
 #include "blocs/activity/activity_bloc.h"
+#include "blocs/activity/activity_equipment_bloc.h"
+#include "blocs/authentication/authentication_bloc.h"
 #include "blocs/menu/menu_bloc.h"
 #include "blocs/permission/permission_bloc.h"
+#include "components/shared/splash_view.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "modules/activity/activity_equipment_view.h"
 #include "modules/activity/activity_header_view.h"
 #include "modules/app/root_providers.h"
+#include "modules/app/routes.h"
 #include "repositories/permission_repository.h"
 #include "storages/access_boxes.h"
 #include "support/api_test_helpers.h"
@@ -287,4 +292,36 @@ TEST_F(ActivityViewTest, ARowOpensTheEquipmentOfItsActivity)
     const Value arguments = navigator.calls().first().value;
     EXPECT_EQ(arguments["id"].toInt(), 2);
     EXPECT_FALSE(arguments["isValid"].toBool());
+}
+
+TEST_F(ActivityViewTest, TheRoutesOpenTheScreensInTheSignedInFrame)
+{
+    registry.set<AuthenticationBloc>(std::make_unique<Settable<AuthenticationBloc>>(
+            repository, AuthenticationBox::instance(), clock, 3600 * 1000));
+    ScreenServices services;
+    services.registry = &registry;
+    services.navigator = &navigator;
+    services.notify = &notify;
+    const RouteTable table = Routes::registerRoutes(services);
+    for (const char *route : {"activity", "/edition"}) {
+        SCOPED_TRACE(route);
+        std::unique_ptr<QWidget> screen(table.build(QString::fromLatin1(route), Value()));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_NE(screen->findChild<ActivityView *>(), nullptr);
+    }
+    std::unique_ptr<QWidget> placed(
+            table.build(QString::fromLatin1(kActivityEquipmentRoute),
+                        Value(ValueMap{{"id", 3}, {"libelle", "Ronde"}, {"isValid", true}})));
+    ASSERT_NE(placed, nullptr);
+    auto *equipment = placed->findChild<ActivityEquipmentView *>();
+    ASSERT_NE(equipment, nullptr);
+    EXPECT_EQ(equipment->activity().activityId, 3);
+    EXPECT_TRUE(equipment->activity().isValid);
+    // Without an activity there is nothing to show.
+    std::unique_ptr<QWidget> none(
+            table.build(QString::fromLatin1(kActivityEquipmentRoute), Value()));
+    EXPECT_NE(qobject_cast<SplashView *>(none.get()), nullptr);
+    placed.reset();
+    settle();
+    runSync(registry.get<ActivityEquipmentBloc>().idle());
 }
