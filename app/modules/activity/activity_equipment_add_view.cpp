@@ -12,6 +12,7 @@
 #include "core/watch.h"
 #include "modules/activity/activity_header_view.h"
 #include "modules/activity/activity_look.h"
+#include "modules/activity/activity_names.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>
@@ -151,7 +152,7 @@ ActivityEquipmentAddView::ActivityEquipmentAddView(EquipmentBloc &equipment, Par
                                                      validate();
                                                  }},
                                         footer);
-        m_validate->setObjectName(QStringLiteral("activityAddValidate"));
+        m_validate->setObjectName(QString::fromLatin1(kActivityAddValidateName));
         footerRow->addWidget(m_validate);
         column->addWidget(footer);
     }

@@ -18,6 +18,7 @@
 #include "modules/activity/activity_equipment_import.h"
 #include "modules/activity/activity_header_view.h"
 #include "modules/activity/activity_look.h"
+#include "modules/activity/activity_names.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,6 +109,7 @@ ActivityEquipmentListItemView::ActivityEquipmentListItemView(
     m_name->setTextFormat(Qt::PlainText);
     // Server names that the company translated show in the user's language.
     m_name->setText(uiText(equipment.name));
+    alignToReading(*m_name);
     row->addWidget(m_name, 1);
     setAccessibleName(m_name->text());
 }
@@ -144,7 +146,8 @@ ActivityEquipmentListView::ActivityEquipmentListView(
     }
     for (const ActivityEquipment &equipment : list) {
         auto *row = new ActivityEquipmentListItemView(equipment, onTap, this);
-        row->setObjectName(QStringLiteral("activityEquipment-%1").arg(equipment.id));
+        row->setObjectName(QString::fromLatin1(kActivityEquipmentRowPrefix)
+                           + QString::number(equipment.id));
         m_rows.append(row);
         column->addWidget(row);
     }
@@ -193,7 +196,7 @@ ActivityEquipmentView::ActivityEquipmentView(ActivityEquipmentServices services,
     headlineRow->addWidget(title, 1);
     m_addButton = activityGlyphButton(QStringLiteral("icon-plus"), uiText(u"Ajouter un élément"),
                                       QStringLiteral("activityAdd"), headline);
-    m_addButton->setObjectName(QStringLiteral("activityEquipmentAdd"));
+    m_addButton->setObjectName(QString::fromLatin1(kActivityEquipmentAddName));
     // A valid activity keeps its equipment: the plus stays, and does nothing.
     m_addButton->setProperty("inert", m_activity.isValid);
     connect(m_addButton, &QToolButton::clicked, this,

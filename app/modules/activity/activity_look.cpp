@@ -4,6 +4,7 @@
 #include "core/translation_service.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QToolButton>
 
 namespace tarvik::activity_setup {
@@ -80,6 +81,12 @@ QToolButton *activityGlyphButton(const QString &glyph, const QString &tip, const
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+void alignToReading(QLabel &label)
+{
+    const Qt::Alignment side = QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    label.setAlignment(side | Qt::AlignAbsolute | (label.alignment() & Qt::AlignVertical_Mask));
 }
 
 QToolButton *activityBackButton(QWidget *parent)

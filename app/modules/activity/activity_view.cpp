@@ -16,6 +16,7 @@
 #include "models/access/permission_rules.h"
 #include "modules/activity/activity_header_view.h"
 #include "modules/activity/activity_look.h"
+#include "modules/activity/activity_names.h"
 
 #include <QAction>
 #include <QEvent>
@@ -151,10 +152,11 @@ ActivityListItemView::ActivityListItemView(const Activity &activity, bool withMe
                                                               : QStringLiteral("icon-document"))));
     m_glyph->setProperty("valid", activity.isValid);
     row->addWidget(m_glyph);
-    m_name->setProperty("kind", QStringLiteral("activityName"));
+    m_name->setProperty("kind", QString::fromLatin1(kActivityNameFieldName));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setWordWrap(true);
     m_name->setText(activity.name.value_or(QString()));
+    alignToReading(*m_name);
     row->addWidget(m_name, 1);
     setAccessibleName(m_name->text());
     if (withMenu) {
@@ -199,7 +201,7 @@ ActivityListView::ActivityListView(const QList<Activity> &activities, bool withM
         if (!m_rows.isEmpty())
             column->addWidget(divider(this));
         auto *row = new ActivityListItemView(activity, withMenus, onTap, onValid, this);
-        row->setObjectName(QStringLiteral("activity-%1").arg(activity.id));
+        row->setObjectName(QString::fromLatin1(kActivityRowPrefix) + QString::number(activity.id));
         m_rows.append(row);
         column->addWidget(row);
     }
@@ -229,7 +231,7 @@ void AddActivityView::setAllowed(bool allowed)
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
     m_button = new QToolButton(this);
-    m_button->setObjectName(QStringLiteral("activityCreate"));
+    m_button->setObjectName(QString::fromLatin1(kActivityCreateName));
     m_button->setProperty("kind", QStringLiteral("activityBarButton"));
     m_button->setFont(QFont(TarvikIcons::fontFamily()));
     m_button->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-plus"))));
@@ -263,7 +265,7 @@ AddActivityDialog::AddActivityDialog(QWidget &window, std::function<void(const Q
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
-    m_field->setObjectName(QStringLiteral("activityName"));
+    m_field->setObjectName(QString::fromLatin1(kActivityNameFieldName));
     m_field->setProperty("kind", QStringLiteral("activityDialogField"));
     m_field->setAccessibleName(title->text());
     column->addWidget(m_field);
