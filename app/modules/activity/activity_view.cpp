@@ -69,7 +69,7 @@ QIcon padlockIcon(bool open, const QColor &colour, int side)
     return QIcon(pixmap);
 }
 
-QWidget *divider(QWidget *parent)
+QWidget *activityDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setProperty("kind", QStringLiteral("activityDivider"));
@@ -199,7 +199,7 @@ ActivityListView::ActivityListView(const QList<Activity> &activities, bool withM
     }
     for (const Activity &activity : activities) {
         if (!m_rows.isEmpty())
-            column->addWidget(divider(this));
+            column->addWidget(activityDivider(this));
         auto *row = new ActivityListItemView(activity, withMenus, onTap, onValid, this);
         row->setObjectName(QString::fromLatin1(kActivityRowPrefix) + QString::number(activity.id));
         m_rows.append(row);
