@@ -45,6 +45,8 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     names << availableMenuSlugs() << "process"
           << "gamme";
     names << "/mm_equipement/detail";
+    names << "activity"
+          << "activity_equipment";
     EXPECT_EQ(table.names(), names);
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);

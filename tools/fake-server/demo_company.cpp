@@ -692,6 +692,7 @@ void DemoCompany::serve(FakeServer &server)
     serveFiles(server);
     serveSignatures(server);
     serveActivities(server);
+    serveActivitySetup(server);
 
     // Each company's people, and the state definitions the equipment statuses come from.
     QList<qint64> companies{m_company.value("id").toInt()};

@@ -159,6 +159,16 @@ private:
     ValueList m_activities;
     QList<ValueMap> m_activityRuns;
     QHash<QString, qint64> m_activityRunsByKey; // by creation key
+    // The set-up of the activities (demo_activity_setup.cpp): made, validated, their placed
+    // equipment, new elements, renames.
+    void serveActivitySetup(testing::FakeServer &server);
+    Value *activityEntry(qint64 id);
+    QString placedName(qint64 equipmentId) const;
+    ValueList &placementsOf(qint64 activityId);
+    Value newPlacement(qint64 activityId, qint64 equipmentId);
+    QHash<qint64, ValueList> m_placements; // by activity, made at first use
+    QHash<qint64, QString> m_elementNames; // the elements made for activities, by id
+    qint64 m_placementCount = 0;
     // The step signatures of the lockout board (demo_signatures.cpp).
     void serveSignatures(testing::FakeServer &server);
     qint64 m_signatures = 0;
