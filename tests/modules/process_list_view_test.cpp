@@ -374,6 +374,53 @@ TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotSh
     EXPECT_EQ(view->model().processAt(0).id, 1);
 }
 
+TEST_F(ProcessListViewTest, ABoardPartlyHiddenByRightsKeepsItsRowsAcrossRedrawsAndAppendsPages)
+{
+    setPages({7, 8});
+    setRights({{"page-12", everything()}, {"page-12-7", readOnly()}});
+    // Every other process is of the workflow without rights: each page is cut down.
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
+        const int offset = r.queryValues("offset").value(0).toInt();
+        QJsonArray list;
+        for (int i = 0; i < (offset < 50 ? 50 : 10); ++i)
+            list.append(processJson(offset + i + 1, i % 2 ? 8 : 7));
+        return FakeAnswer::json(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    });
+    make(12);
+    QStringList measured;
+    view->setTextMeasure([&measured](const QFontMetricsF &, const QString &text) {
+        measured.append(text);
+        return 30.0;
+    });
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 25);
+    int resets = 0;
+    QObject::connect(&view->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    const Process *first = &view->model().processAt(0);
+    measured.clear();
+
+    view->resize(400, 800);
+    QCoreApplication::processEvents();
+    view->resize(390, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 0) << "a redraw keeps the rows";
+    EXPECT_TRUE(measured.isEmpty());
+
+    QScrollBar *bar = view->cards()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 30);
+    EXPECT_EQ(resets, 0) << "a further page is appended";
+    EXPECT_EQ(measured.size(), 5) << "only the page's own rows are measured";
+    EXPECT_EQ(&view->model().processAt(0), first);
+    EXPECT_EQ(view->model().processAt(29).id, 59);
+
+    // Other rights filter the rows again.
+    setRights({{"page-12", everything()}, {"page-12-7", readOnly()}, {"page-12-8", readOnly()}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->model().rowCount(), 60);
+}
+
 TEST_F(ProcessListViewTest, CreationRefusedIsAnErrorNoticeAndAllowedCreationOpensTheProcess)
 {
     server.route("POST", "/api/v3/process/get", FakeAnswer::json(processPage(1, 2)));
