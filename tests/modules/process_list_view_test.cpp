@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -892,6 +893,36 @@ TEST(ProcessCells, TheDateColumnsReadAsTheirPatternsWrite)
     Process none;
     none.updatedAt = QStringLiteral("not a date");
     EXPECT_EQ(processDisplayValues(none).value("lastDateModifyAt"), Value(QString()));
+}
+
+TEST(ProcessCells, InALoopOverManyRowsTheDatesAreThoseOfEachOwnConversion)
+{
+    // Days of a change of the clock, half-hour zones and changes, a date before 1970.
+    const char *const instants[]
+            = {"2026-03-29T00:59:00Z",      "2026-03-29T01:00:00Z", "2026-03-28T23:30:00Z",
+               "2026-10-25T00:59:59Z",      "2026-10-25T01:00:00Z", "2026-04-04T15:00:00Z",
+               "2026-04-04T14:59:00Z",      "1969-12-31T23:30:00Z", "2026-07-04T12:05:00.123Z",
+               "2005-01-02T00:00:00+02:00", "2026-03-14T09:26:00"};
+    const QByteArray before = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    for (const char *zone : {"Europe/Paris", "America/St_Johns", "Australia/Lord_Howe", "UTC"}) {
+        qputenv("TZ", zone);
+        tzset();
+        LocalTimeBatch batch;
+        for (const char *iso : instants) {
+            Process p;
+            p.lastValidateAt = QString::fromLatin1(iso);
+            const QDateTime local = parseDate(p.lastValidateAt)->toLocalTime();
+            EXPECT_EQ(ProcessDisplay(p).value(QStringLiteral("lastValidateAt")),
+                      Value(local.toString(QStringLiteral("dd/MM/yy HH:mm"))))
+                    << zone << " " << iso;
+        }
+    }
+    if (had)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)
