@@ -281,7 +281,10 @@ QString kitStyle(const ThemeData &t)
                         "qproperty-disabledColor: %5; qproperty-errorColor: %6; }\n")
                  .arg(cssColour(t.inputFill), cssColour(t.inputBorder), cssColour(t.inputInvalid),
                       cssColour(t.primary), cssColour(t.inputDisabled), cssColour(t.error));
-    s += QStringLiteral("QWidget#inputBox { min-height: %1px; }\n").arg(t.touchTarget);
+    s += QStringLiteral("QWidget#inputBox { min-height: %1px; qproperty-mutedGlyphColor: %2; "
+                        "qproperty-accentGlyphColor: %3; qproperty-textGlyphColor: %4; }\n")
+                 .arg(t.touchTarget)
+                 .arg(cssColour(t.inputDisabled), cssColour(t.primary), cssColour(t.inputText));
     s += QStringLiteral("QWidget#inputBox[look=\"area\"] { qproperty-borderColor: %1; }\n")
                  .arg(cssColour(t.inputAreaBorder));
     // No fill: any colour at no strength.

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -372,6 +373,53 @@ TEST_F(ProcessListViewTest, ProcessesOfAWorkflowWithoutAnyRightOnThePageAreNotSh
     open();
     ASSERT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(view->model().processAt(0).id, 1);
+}
+
+TEST_F(ProcessListViewTest, ABoardPartlyHiddenByRightsKeepsItsRowsAcrossRedrawsAndAppendsPages)
+{
+    setPages({7, 8});
+    setRights({{"page-12", everything()}, {"page-12-7", readOnly()}});
+    // Every other process is of the workflow without rights: each page is cut down.
+    server.route("POST", "/api/v3/process/get", [](const RecordedRequest &r) {
+        const int offset = r.queryValues("offset").value(0).toInt();
+        QJsonArray list;
+        for (int i = 0; i < (offset < 50 ? 50 : 10); ++i)
+            list.append(processJson(offset + i + 1, i % 2 ? 8 : 7));
+        return FakeAnswer::json(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    });
+    make(12);
+    QStringList measured;
+    view->setTextMeasure([&measured](const QFontMetricsF &, const QString &text) {
+        measured.append(text);
+        return 30.0;
+    });
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 25);
+    int resets = 0;
+    QObject::connect(&view->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    const Process *first = &view->model().processAt(0);
+    measured.clear();
+
+    view->resize(400, 800);
+    QCoreApplication::processEvents();
+    view->resize(390, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 0) << "a redraw keeps the rows";
+    EXPECT_TRUE(measured.isEmpty());
+
+    QScrollBar *bar = view->cards()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_EQ(view->model().rowCount(), 30);
+    EXPECT_EQ(resets, 0) << "a further page is appended";
+    EXPECT_EQ(measured.size(), 5) << "only the page's own rows are measured";
+    EXPECT_EQ(&view->model().processAt(0), first);
+    EXPECT_EQ(view->model().processAt(29).id, 59);
+
+    // Other rights filter the rows again.
+    setRights({{"page-12", everything()}, {"page-12-7", readOnly()}, {"page-12-8", readOnly()}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->model().rowCount(), 60);
 }
 
 TEST_F(ProcessListViewTest, CreationRefusedIsAnErrorNoticeAndAllowedCreationOpensTheProcess)
@@ -845,6 +893,36 @@ TEST(ProcessCells, TheDateColumnsReadAsTheirPatternsWrite)
     Process none;
     none.updatedAt = QStringLiteral("not a date");
     EXPECT_EQ(processDisplayValues(none).value("lastDateModifyAt"), Value(QString()));
+}
+
+TEST(ProcessCells, InALoopOverManyRowsTheDatesAreThoseOfEachOwnConversion)
+{
+    // Days of a change of the clock, half-hour zones and changes, a date before 1970.
+    const char *const instants[]
+            = {"2026-03-29T00:59:00Z",      "2026-03-29T01:00:00Z", "2026-03-28T23:30:00Z",
+               "2026-10-25T00:59:59Z",      "2026-10-25T01:00:00Z", "2026-04-04T15:00:00Z",
+               "2026-04-04T14:59:00Z",      "1969-12-31T23:30:00Z", "2026-07-04T12:05:00.123Z",
+               "2005-01-02T00:00:00+02:00", "2026-03-14T09:26:00"};
+    const QByteArray before = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    for (const char *zone : {"Europe/Paris", "America/St_Johns", "Australia/Lord_Howe", "UTC"}) {
+        qputenv("TZ", zone);
+        tzset();
+        LocalTimeBatch batch;
+        for (const char *iso : instants) {
+            Process p;
+            p.lastValidateAt = QString::fromLatin1(iso);
+            const QDateTime local = parseDate(p.lastValidateAt)->toLocalTime();
+            EXPECT_EQ(ProcessDisplay(p).value(QStringLiteral("lastValidateAt")),
+                      Value(local.toString(QStringLiteral("dd/MM/yy HH:mm"))))
+                    << zone << " " << iso;
+        }
+    }
+    if (had)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(ProcessListRows, TheSameListAgainKeepsTheRowsAndAnotherOneReplacesThem)

@@ -27,7 +27,8 @@ QString formatted(const std::optional<QString> &iso, DateForm form)
     const std::optional<QDateTime> parsed = parseDate(iso);
     if (!parsed)
         return QString();
-    const QDateTime local = parsed->toLocalTime();
+    LocalTimeBatch *batch = LocalTimeBatch::current();
+    const QDateTime local = batch ? batch->toLocal(*parsed) : parsed->toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();
     if (d.year() < 0 || !t.isValid()) {
@@ -54,6 +55,8 @@ QString formatted(const std::optional<QString> &iso, DateForm form)
     }
     return out;
 }
+
+thread_local LocalTimeBatch *innermostBatch = nullptr;
 
 QString typeOf(const Metric &column)
 {
@@ -136,6 +139,41 @@ Value ProcessDisplay::value(const QString &key) const
     if (!m_mapped)
         m_mapped = ProcessMappingService::mappingDetails(*m_process);
     return m_mapped->value(MapKey(key));
+}
+
+LocalTimeBatch::LocalTimeBatch() : m_outer(innermostBatch)
+{
+    innermostBatch = this;
+}
+
+LocalTimeBatch::~LocalTimeBatch()
+{
+    innermostBatch = m_outer;
+}
+
+LocalTimeBatch *LocalTimeBatch::current()
+{
+    return innermostBatch;
+}
+
+QDateTime LocalTimeBatch::toLocal(const QDateTime &dateTime)
+{
+    if (dateTime.timeSpec() == Qt::LocalTime || !dateTime.isValid())
+        return dateTime.toLocalTime();
+    constexpr qint64 kDay = 24 * 3600 * 1000;
+    const qint64 at = dateTime.toMSecsSinceEpoch();
+    const qint64 day = at >= 0 ? at / kDay : (at - kDay + 1) / kDay;
+    auto it = m_offsets.constFind(day);
+    if (it == m_offsets.constEnd()) {
+        const int first = QDateTime::fromMSecsSinceEpoch(day * kDay, Qt::LocalTime).offsetFromUtc();
+        const int last = QDateTime::fromMSecsSinceEpoch(day * kDay + kDay - 1, Qt::LocalTime)
+                                 .offsetFromUtc();
+        it = m_offsets.insert(day, first == last ? std::optional<int>(first) : std::nullopt);
+    }
+    if (!*it)
+        return dateTime.toLocalTime();
+    // The wall clock's fields, which are all the board's texts read.
+    return QDateTime::fromMSecsSinceEpoch(at + qint64(**it) * 1000, Qt::UTC);
 }
 
 QList<Metric> boardColumns(const std::optional<Page> &page, bool phone)

@@ -7,6 +7,8 @@
 #include "models/process/process.h"
 #include "models/process/workflow.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -37,6 +39,31 @@ private:
     const ValueMap *m_values = nullptr;
     // The details mapped from "rawData", made at the first look when "rawDataDetail" is empty.
     mutable std::optional<ValueMap> m_mapped;
+};
+
+// While one lives on the thread, the board's date texts are made local through the zone's offset
+// worked out once per day of the dates met: each conversion of its own reads the system's zone
+// again, and a board measures the dates of thousands of rows in one loop. For such a loop only:
+// the next one reads the zone again.
+class LocalTimeBatch
+{
+public:
+    LocalTimeBatch();
+    ~LocalTimeBatch();
+    LocalTimeBatch(const LocalTimeBatch &) = delete;
+    LocalTimeBatch &operator=(const LocalTimeBatch &) = delete;
+
+    // The innermost batch living on the thread, or none.
+    static LocalTimeBatch *current();
+    // The date and time QDateTime::toLocalTime gives `dateTime`, in a value whose time spec may
+    // be another: only the fields are for reading.
+    QDateTime toLocal(const QDateTime &dateTime);
+
+private:
+    LocalTimeBatch *m_outer;
+    // Per day since the epoch, in UTC: the zone's offset over the whole day, or none when it
+    // changes within the day.
+    QHash<qint64, std::optional<int>> m_offsets;
 };
 
 // The board's columns for the device: `mobile` ones on a phone, `tablet` ones elsewhere, by

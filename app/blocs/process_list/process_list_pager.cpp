@@ -288,14 +288,21 @@ ProcessRows ProcessListPager::items() const
     // Asked once per workflow; the pieces of processes that may all be seen are handed out as
     // they are: a process is several kilobytes, and a board holds thousands.
     QHash<qint64, bool> allowed;
-    return m_shown.filtered([&](const Process &p) {
-        const auto it = allowed.constFind(p.workflow.id);
-        if (it != allowed.constEnd())
-            return *it;
-        const QString key = encodePermissionKey(pageId, QStringLiteral("page-")) + QLatin1Char('-')
-                + QString::number(p.workflow.id);
-        return *allowed.insert(p.workflow.id, hasPermission(permissions, key));
-    });
+    if (permissions != m_keptRights || pageId != m_keptPage) {
+        m_kept.forget();
+        m_keptRights = permissions;
+        m_keptPage = pageId;
+    }
+    return m_shown.filtered(
+            [&](const Process &p) {
+                const auto it = allowed.constFind(p.workflow.id);
+                if (it != allowed.constEnd())
+                    return *it;
+                const QString key = encodePermissionKey(pageId, QStringLiteral("page-"))
+                        + QLatin1Char('-') + QString::number(p.workflow.id);
+                return *allowed.insert(p.workflow.id, hasPermission(permissions, key));
+            },
+            m_kept);
 }
 
 } // namespace tarvik

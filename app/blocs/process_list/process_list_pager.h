@@ -7,6 +7,7 @@
 
 #include "blocs/process_list/process_bloc.h"
 #include "blocs/process_list/process_rows.h"
+#include "models/access/permission_rules.h"
 #include "models/process/tableau.h"
 #include "platform/subscription.h"
 #include "repositories/tableau_repository.h"
@@ -107,6 +108,11 @@ private:
     std::optional<ValueList> m_pendingFilters;
     QTimer m_debounce;
     ProcessRows m_shown;
+    // What the rights let through of `m_shown`, for the rights and page it was worked out for:
+    // a redraw hands out the same rows, and the board's model keeps them.
+    mutable ProcessRows::Kept m_kept;
+    mutable PermissionMap m_keptRights;
+    mutable std::optional<qint64> m_keptPage;
     qint64 m_pageKey = 0;
     bool m_lastPage = false;
     bool m_loadingPage = false;

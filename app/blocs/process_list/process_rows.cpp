@@ -80,20 +80,37 @@ void ProcessRows::removeIf(const std::function<bool(const Process &)> &drop)
     recount();
 }
 
-ProcessRows ProcessRows::filtered(const std::function<bool(const Process &)> &keep) const
+ProcessRows ProcessRows::filtered(const std::function<bool(const Process &)> &keep,
+                                  Kept &kept) const
 {
+    QList<Kept::Piece> now;
+    now.reserve(m_pieces.size());
     ProcessRows out;
+    qsizetype next = 0;
     for (const QList<Process> &piece : m_pieces) {
-        if (std::all_of(piece.cbegin(), piece.cend(), keep)) {
-            out.append(piece);
-            continue;
+        // The pieces come back in their order, one may have gone or come in front.
+        auto met = kept.m_pieces.cend();
+        if (next < kept.m_pieces.size() && kept.m_pieces.at(next).given.isSharedWith(piece))
+            met = kept.m_pieces.cbegin() + next;
+        else
+            met = std::find_if(
+                    kept.m_pieces.cbegin(), kept.m_pieces.cend(),
+                    [&piece](const Kept::Piece &k) { return k.given.isSharedWith(piece); });
+        if (met != kept.m_pieces.cend()) {
+            next = met - kept.m_pieces.cbegin() + 1;
+            now.append(*met);
+        } else if (std::all_of(piece.cbegin(), piece.cend(), keep)) {
+            now.append({piece, piece});
+        } else {
+            QList<Process> rows;
+            for (const Process &p : piece)
+                if (keep(p))
+                    rows.append(p);
+            now.append({piece, std::move(rows)});
         }
-        QList<Process> kept;
-        for (const Process &p : piece)
-            if (keep(p))
-                kept.append(p);
-        out.append(std::move(kept));
+        out.append(now.last().kept);
     }
+    kept.m_pieces = std::move(now);
     return out;
 }
 

@@ -35,8 +35,26 @@ public:
     // The row of the process's id takes it; false when no row has that id.
     bool replace(const Process &process);
     void removeIf(const std::function<bool(const Process &)> &drop);
-    // The rows `keep` holds for; a piece kept whole is shared.
-    ProcessRows filtered(const std::function<bool(const Process &)> &keep) const;
+    // What a filter kept of each piece it was given, so that the same pieces filtered again give
+    // the same shared pieces, and a list that only grew filters only its new pieces. Valid for
+    // one filter: forget it when the filter changes.
+    class Kept
+    {
+    public:
+        void forget() { m_pieces.clear(); }
+
+    private:
+        friend class ProcessRows;
+        struct Piece
+        {
+            QList<Process> given;
+            QList<Process> kept;
+        };
+        QList<Piece> m_pieces;
+    };
+    // The rows `keep` holds for; a piece kept whole is shared, and a piece `kept` knows is not
+    // filtered again.
+    ProcessRows filtered(const std::function<bool(const Process &)> &keep, Kept &kept) const;
 
 private:
     void recount();

@@ -98,6 +98,41 @@ void InputBox::setErrorColor(const QColor &c)
     m_errorColor = c;
     update();
 }
+void InputBox::setMutedGlyphColor(const QColor &c)
+{
+    m_glyphColors[0] = c;
+    update();
+}
+void InputBox::setAccentGlyphColor(const QColor &c)
+{
+    m_glyphColors[1] = c;
+    update();
+}
+void InputBox::setTextGlyphColor(const QColor &c)
+{
+    m_glyphColors[2] = c;
+    update();
+}
+
+void InputBox::setGlyph(KitGlyph::Shape shape, const QLayoutItem *place)
+{
+    m_glyphShape = shape;
+    m_glyphPlace = place;
+    update();
+}
+
+void InputBox::setGlyphKind(const char *kind)
+{
+    const QLatin1StringView k(kind);
+    m_glyphKind = k == QLatin1StringView("accent") ? 1 : k == QLatin1StringView("text") ? 2 : 0;
+    update();
+}
+
+QColor InputBox::glyphColor() const
+{
+    return m_glyphPlace ? m_glyphColors[size_t(m_glyphKind)] : QColor();
+}
+
 void InputBox::setLook(Look look)
 {
     m_look = look;
@@ -184,6 +219,13 @@ void InputBox::paintEvent(QPaintEvent *)
     p.setBrush(shownFill());
     const qreal radius = kitLook().inputRadius;
     p.drawRoundedRect(box, radius, radius);
+    if (m_glyphPlace) {
+        // Where a widget of the glyph's size would sit, centred across the row.
+        const int size = kitLook().inputGlyphSize;
+        const QRect row = m_glyphPlace->geometry();
+        const QRect at(row.x(), row.y() + (row.height() - size) / 2, size, size);
+        paintKitGlyph(p, m_glyphShape, glyphColor(), QRectF(at), palette().color(QPalette::Base));
+    }
 }
 
 // ---- FieldEditor
@@ -759,6 +801,15 @@ void BaseInput::setSuffix(QWidget *view)
         m_boxRow->addWidget(view, 0, Qt::AlignVCenter);
         showInside(view);
     }
+}
+
+void BaseInput::setSuffixGlyph(KitGlyph::Shape shape, const char *kind)
+{
+    const int size = kitLook().inputGlyphSize;
+    auto *place = new QSpacerItem(size, size, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_boxRow->addItem(place);
+    m_box->setGlyphKind(kind);
+    m_box->setGlyph(shape, place);
 }
 
 void BaseInput::setSuffixText(const QString &text)

@@ -4,6 +4,8 @@
 // filled, rounded field whose border shows focus and validity. The caller owns the text (through
 // a TextController) and hears every change through the signals.
 
+#include "components/inputs/input_style.h"
+
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLayoutItem;
 class QVBoxLayout;
 
 namespace tarvik {
@@ -37,6 +40,10 @@ class InputBox final : public QWidget
     Q_PROPERTY(QColor focusColor READ focusColor WRITE setFocusColor)
     Q_PROPERTY(QColor disabledColor READ disabledColor WRITE setDisabledColor)
     Q_PROPERTY(QColor errorColor READ errorColor WRITE setErrorColor)
+    // The glyph's colours, by the kinds KitGlyph takes.
+    Q_PROPERTY(QColor mutedGlyphColor READ mutedGlyphColor WRITE setMutedGlyphColor)
+    Q_PROPERTY(QColor accentGlyphColor READ accentGlyphColor WRITE setAccentGlyphColor)
+    Q_PROPERTY(QColor textGlyphColor READ textGlyphColor WRITE setTextGlyphColor)
 public:
     enum class Look {
         Field, // black when valid, red when not, the primary colour with the focus
@@ -58,6 +65,20 @@ public:
     void setDisabledColor(const QColor &c);
     QColor errorColor() const { return m_errorColor; }
     void setErrorColor(const QColor &c);
+    QColor mutedGlyphColor() const { return m_glyphColors[0]; }
+    void setMutedGlyphColor(const QColor &c);
+    QColor accentGlyphColor() const { return m_glyphColors[1]; }
+    void setAccentGlyphColor(const QColor &c);
+    QColor textGlyphColor() const { return m_glyphColors[2]; }
+    void setTextGlyphColor(const QColor &c);
+
+    // A glyph painted by the box in `place`, an item of its layout: a field shows many, and a
+    // widget of its own for each is styled and laid out in turn.
+    void setGlyph(KitGlyph::Shape shape, const QLayoutItem *place);
+    // "muted", "accent" or "text", as a KitGlyph's kind.
+    void setGlyphKind(const char *kind);
+    // The glyph's colour as painted now; invalid without a glyph.
+    QColor glyphColor() const;
 
     void setLook(Look look);
     void setValid(bool valid);
@@ -81,6 +102,10 @@ protected:
 
 private:
     QColor m_fill, m_border, m_invalid, m_focus, m_disabled, m_errorColor, m_fillOverride;
+    std::array<QColor, 3> m_glyphColors;
+    const QLayoutItem *m_glyphPlace = nullptr;
+    KitGlyph::Shape m_glyphShape = KitGlyph::Shape::Calendar;
+    int m_glyphKind = 0;
     Look m_look = Look::Field;
     bool m_valid = true;
     bool m_focused = false;
@@ -369,6 +394,8 @@ public:
     void setPrefix(QWidget *view);
     // The current suffix is deleted.
     void setSuffix(QWidget *view);
+    // A glyph at the end of the box, painted by it (see InputBox::setGlyph); once.
+    void setSuffixGlyph(KitGlyph::Shape shape, const char *kind);
     QWidget *suffix() const { return m_suffix; }
     void setSuffixText(const QString &text);
     // The start text, when the input made its own controller.

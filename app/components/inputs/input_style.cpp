@@ -79,15 +79,26 @@ void KitGlyph::mouseReleaseEvent(QMouseEvent *event)
 void KitGlyph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paintKitGlyph(p, m_shape, m_color, QRectF(rect()), palette().color(QPalette::Base));
+}
+
+void paintKitGlyph(QPainter &p, KitGlyph::Shape shape, const QColor &color, const QRectF &area,
+                   const QColor &base)
+{
+    using Shape = KitGlyph::Shape;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // Drawn on a 24 unit grid, as the platform's icons are.
-    const qreal unit = qMin(qMin(width(), height()), kitLook().inputGlyphSize) / 24.0;
-    p.translate((width() - 24 * unit) / 2, (height() - 24 * unit) / 2);
+    const qreal unit
+            = qMin(qMin(area.width(), area.height()), qreal(kitLook().inputGlyphSize)) / 24.0;
+    p.translate(area.x() + (area.width() - 24 * unit) / 2,
+                area.y() + (area.height() - 24 * unit) / 2);
     p.scale(unit, unit);
-    QPen pen(m_color, 2.0);
+    QPen pen(color, 2.0);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    switch (m_shape) {
+    p.setBrush(Qt::NoBrush);
+    switch (shape) {
     case Shape::ExpandMore: {
         p.setPen(pen);
         p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
@@ -95,9 +106,9 @@ void KitGlyph::paintEvent(QPaintEvent *)
     }
     case Shape::Cancel: {
         p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
+        p.setBrush(color);
         p.drawEllipse(QPointF(12, 12), 10, 10);
-        QPen cross(palette().color(QPalette::Base), 2.0);
+        QPen cross(base, 2.0);
         cross.setCapStyle(Qt::RoundCap);
         p.setPen(cross);
         p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
@@ -106,7 +117,6 @@ void KitGlyph::paintEvent(QPaintEvent *)
     }
     case Shape::Calendar: {
         p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
         p.drawLine(QPointF(4, 10), QPointF(20, 10));
         p.drawLine(QPointF(8, 3), QPointF(8, 6));
@@ -115,12 +125,12 @@ void KitGlyph::paintEvent(QPaintEvent *)
     }
     case Shape::Clock: {
         p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
         break;
     }
     }
+    p.restore();
 }
 
 } // namespace tarvik

@@ -4,7 +4,10 @@
 // platform glyphs (expand, clear, calendar, clock) that the fields show beside their text.
 
 #include <QColor>
+#include <QRectF>
 #include <QWidget>
+
+class QPainter;
 
 namespace tarvik {
 
@@ -48,5 +51,10 @@ private:
     bool m_clickable = false;
     bool m_pressed = false;
 };
+
+// Draws a glyph as KitGlyph does, into `area` (square); `base` is the colour of the cross on the
+// clear glyph's disc.
+void paintKitGlyph(QPainter &p, KitGlyph::Shape shape, const QColor &color, const QRectF &area,
+                   const QColor &base);
 
 } // namespace tarvik

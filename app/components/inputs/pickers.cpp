@@ -24,10 +24,10 @@ TimeOfDay nowOfDay()
 }
 
 // A field that opens a picker on a tap, its glyph at the end.
-void makePickerField(BaseInput &input, KitGlyph *icon)
+void makePickerField(BaseInput &input, KitGlyph::Shape glyph, const char *kind)
 {
     input.setTapOnly(true);
-    input.setSuffix(icon);
+    input.setSuffixGlyph(glyph, kind);
     input.labelView()->setProperty("weight", QStringLiteral("bold"));
 }
 
@@ -72,11 +72,10 @@ QDateTime selectedDateFor(const std::optional<QDateTime> &value, const std::opti
 // ---- BaseDatePicker
 
 BaseDatePicker::BaseDatePicker(TextController *controller, QWidget *parent)
-    : BaseInput(Lines::One, controller, parent),
-      m_icon(new KitGlyph(KitGlyph::Shape::Calendar, "accent")), m_presenter(&showDatePickerDialog)
+    : BaseInput(Lines::One, controller, parent), m_presenter(&showDatePickerDialog)
 {
     setObjectName(QStringLiteral("baseDatePicker"));
-    makePickerField(*this, m_icon);
+    makePickerField(*this, KitGlyph::Shape::Calendar, "accent");
     connect(this, &BaseInput::tapped, this, &BaseDatePicker::openPicker);
     updateState();
     refreshLook();
@@ -140,7 +139,7 @@ void BaseDatePicker::refreshLook()
     box()->setLook(m_disabled && m_valid ? InputBox::Look::Disabled : InputBox::Look::Field);
     setStyleState(editor(), "state",
                   m_disabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
-    setStyleState(m_icon, "kind", m_disabled ? QStringLiteral("muted") : QStringLiteral("accent"));
+    box()->setGlyphKind(m_disabled ? "muted" : "accent");
 }
 
 void BaseDatePicker::openPicker()
@@ -171,7 +170,7 @@ BaseTimePicker::BaseTimePicker(TextController *controller, QWidget *parent)
     : BaseInput(Lines::One, controller, parent), m_presenter(&showTimePickerDialog)
 {
     setObjectName(QStringLiteral("baseTimePicker"));
-    makePickerField(*this, new KitGlyph(KitGlyph::Shape::Clock, "text"));
+    makePickerField(*this, KitGlyph::Shape::Clock, "text");
     // The label row stands even without a label.
     keepLabelLine();
     connect(this, &BaseInput::tapped, this, &BaseTimePicker::openPicker);

@@ -24,7 +24,6 @@ inline constexpr const char *kTimePickerHourDownName = "timePickerHourDown";
 inline constexpr const char *kTimePickerMinuteUpName = "timePickerMinuteUp";
 inline constexpr const char *kTimePickerMinuteDownName = "timePickerMinuteDown";
 
-class KitGlyph;
 class TextController;
 
 // What the date picker is opened with.
@@ -90,7 +89,8 @@ public:
     QDateTime selectedDate() const { return m_selected; }
     // The field, which the picker is.
     BaseInput *input() { return this; }
-    KitGlyph *icon() const { return m_icon; }
+    // The calendar glyph's colour as the box paints it.
+    QColor iconColor() const { return box()->glyphColor(); }
 
     // The tap handler: opens the picker unless disabled.
     void openPicker();
@@ -103,7 +103,6 @@ private:
     void onPicked(const QDate &date);
     void refreshLook();
 
-    KitGlyph *m_icon;
     DatePresenter m_presenter;
     std::optional<QDateTime> m_value;
     std::optional<QDate> m_first;

@@ -485,6 +485,7 @@ qreal ProcessView::widestLastText(WidestText &widest, const QFont &font, qreal b
     const int last = int(m_model->columns().size()) - 1;
     if (last < 0)
         return 0;
+    LocalTimeBatch dates;
     return widest.widest(
             font, m_model->rowCount(),
             [this, last](int row) { return m_model->shownText(row, last); }, m_measure, bound);

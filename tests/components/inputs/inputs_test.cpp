@@ -633,9 +633,9 @@ TEST_F(InputsTest, ADisabledPickerOpensNothingAndLooksGrey)
     const ThemeData &t = theme();
     EXPECT_EQ(date->input()->labelView()->palette().color(QPalette::WindowText), t.inputDisabled);
     EXPECT_EQ(date->input()->box()->outlineColor(), t.inputDisabled);
-    EXPECT_EQ(date->icon()->glyphColor(), t.inputDisabled);
+    EXPECT_EQ(date->iconColor(), t.inputDisabled);
     date->setDisabled(false);
-    EXPECT_EQ(date->icon()->glyphColor(), t.primary);
+    EXPECT_EQ(date->iconColor(), t.primary);
 
     int opened = 0;
     auto *time = add(new BaseTimePicker);
