@@ -18,7 +18,7 @@ namespace tarvik {
 
 namespace {
 
-bool sameId(const Value &v, qint64 id)
+bool captureSameId(const Value &v, qint64 id)
 {
     return (v.isInt() && v.toInt() == id) || (v.isDouble() && v.toDouble() == double(id))
             || (v.isText() && v.toText() == QString::number(id));
@@ -242,7 +242,7 @@ QList<Equipment> ActivityCaptureBloc::storedEquipments(const ActivityInstance &i
             if (!e.equipmentId || e.activiteId != inHand.activityId)
                 continue;
             for (const Value &id : instance->equipmentIds.values()) {
-                if (sameId(id, *e.equipmentId)) {
+                if (captureSameId(id, *e.equipmentId)) {
                     out.append(e);
                     break;
                 }
