@@ -128,18 +128,24 @@ QCoro::Task<ActivityCaptureState> ActivityCaptureBloc::updateSurvey(ActivityCapt
     const bool sameInHand = captureSameEquipment(now.equipment, s.equipment);
 
     if (!error) {
-        if (sameInHand) {
-            now.surveys = mergeUpdateAnswer(now.surveys, answer);
-            const Value &completed = answer.value("completed");
-            const std::optional<bool> done
-                    = completed.isBool() ? std::optional<bool>(completed.toBool()) : std::nullopt;
-            now.data = updateActivityCapture(now.equipment, done);
-            if (done && now.equipment)
-                now.equipment = now.equipment->copyWith({.completed = *done});
+        try {
+            if (sameInHand) {
+                now.surveys = mergeUpdateAnswer(now.surveys, answer);
+                const Value &completed = answer.value("completed");
+                const std::optional<bool> done = completed.isBool()
+                        ? std::optional<bool>(completed.toBool())
+                        : std::nullopt;
+                now.data = updateActivityCapture(now.equipment, done);
+                if (done && now.equipment)
+                    now.equipment = now.equipment->copyWith({.completed = *done});
+            }
+            now.objectActivityValues = mapObjectValues(answer.value("objectActiviteValues"), sent);
+            now.status = StatusEnum::updated;
+            co_return now.mappingConditions();
+        } catch (...) {
+            co_return failed(state(),
+                             failureOf(std::current_exception(), "Update answer unreadable"));
         }
-        now.objectActivityValues = mapObjectValues(answer.value("objectActiviteValues"), sent);
-        now.status = StatusEnum::updated;
-        co_return now.mappingConditions();
     }
 
     const CaptureFailure failure = failureOf(error, "Reading not sent");
@@ -194,7 +200,12 @@ QCoro::Task<void> ActivityCaptureBloc::onChangeSurvey(const ActivityCaptureSurve
     } else {
         s.surveyValues.insert(surveyId, value);
     }
-    s.surveys = showSurveys(std::move(s.surveys), surveyId, value);
+    try {
+        s.surveys = showSurveys(std::move(s.surveys), surveyId, value);
+    } catch (...) {
+        emitState(failed(std::move(s), failureOf(std::current_exception(), "Reading not changed")));
+        co_return;
+    }
     if (processId)
         s.processId = processId;
     // Published at once, so that a change made before the answer builds on this one.
@@ -241,18 +252,24 @@ QCoro::Task<void> ActivityCaptureBloc::onUpdateSurvey(const ActivityCaptureSurve
     if (generation != m_generation)
         co_return;
     if (!error) {
-        ActivityCaptureState s = state();
-        if (captureSameEquipment(s.equipment, equipment)) {
-            s.surveys = mergeUpdateAnswer(s.surveys, answer);
-            const Value &completed = answer.value("completed");
-            s.data = updateActivityCapture(
-                    s.equipment,
-                    completed.isBool() ? std::optional<bool>(completed.toBool()) : std::nullopt);
-            s.objectActivityValues
-                    = mapObjectValues(answer.value("objectActiviteValues"), s.surveys);
+        try {
+            ActivityCaptureState s = state();
+            if (captureSameEquipment(s.equipment, equipment)) {
+                s.surveys = mergeUpdateAnswer(s.surveys, answer);
+                const Value &completed = answer.value("completed");
+                s.data = updateActivityCapture(s.equipment,
+                                               completed.isBool()
+                                                       ? std::optional<bool>(completed.toBool())
+                                                       : std::nullopt);
+                s.objectActivityValues
+                        = mapObjectValues(answer.value("objectActiviteValues"), s.surveys);
+            }
+            s.status = StatusEnum::updated;
+            emitState(s.mappingConditions());
+        } catch (...) {
+            emitState(failed(state(),
+                             failureOf(std::current_exception(), "Update answer unreadable")));
         }
-        s.status = StatusEnum::updated;
-        emitState(s.mappingConditions());
         co_return;
     }
     const CaptureFailure failure = failureOf(error, "Readings of the equipment not sent");
