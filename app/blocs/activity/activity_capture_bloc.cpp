@@ -15,6 +15,8 @@ ActivityCaptureBloc::ActivityCaptureBloc(ActivityCaptureRepository &captures,
     on(&ActivityCaptureBloc::onLinkProcess);
     on(&ActivityCaptureBloc::onResetState);
     on(&ActivityCaptureBloc::onResetEquipmentState);
+    registerAttachmentHandlers();
+    registerSyncHandlers();
 }
 
 void ActivityCaptureBloc::setActivityInstance(std::optional<ActivityInstance> instance)

@@ -16,6 +16,7 @@
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/message_repository.h"
+#include "services/offline/offline_replay.h"
 #include "storages/activity_boxes.h"
 
 namespace tarvik {
@@ -28,9 +29,12 @@ void provideActivityServices(Registry &registry)
                 r.get<ActivityBox>(), r.get<ActivityInstanceBox>(), r.get<AuthenticationBloc>());
     });
     registry.factory<ActivityCaptureBloc>([](Registry &r) {
-        return std::make_unique<ActivityCaptureBloc>(
+        auto bloc = std::make_unique<ActivityCaptureBloc>(
                 r.get<ActivityCaptureRepository>(), r.get<ActivityInstanceRepository>(),
                 r.get<AssetRepository>(), r.get<FichierRepository>());
+        // The capture's work kept on the device goes with the one replay.
+        bloc->useOfflineReplay(r.get<offline::OfflineReplay>());
+        return bloc;
     });
     registry.factory<ActivityEquipmentBloc>([](Registry &r) {
         auto bloc = std::make_unique<ActivityEquipmentBloc>(r.get<ActivityEquipmentRepository>(),

@@ -1,0 +1,7 @@
+#include "blocs/activity/activity_capture_bloc.h"
+
+namespace tarvik {
+
+void ActivityCaptureBloc::registerAttachmentHandlers() { }
+
+} // namespace tarvik
