@@ -13,42 +13,46 @@ void ActivityCaptureBloc::registerSyncHandlers()
     on(&ActivityCaptureBloc::onSyncActivityCapture, Processing::Sequential);
 }
 
-void ActivityCaptureBloc::publishCaptureStatus(StatusEnum status)
-{
-    ActivityCaptureState s = state();
-    s.status = status;
-    emitState(std::move(s));
-}
-
 QCoro::Task<void> ActivityCaptureBloc::onSyncActivityCapture(const ActivityCaptureSyncEvent &)
 {
+    const quint64 generation = m_generation;
     ActivityCaptureState loading = state();
     loading.status = StatusEnum::loading;
     loading.objectActivityValues.clear();
     emitState(std::move(loading));
     if (!m_replay) {
         reportAbsentPart("offline replay of the activity capture");
-        publishCaptureStatus(StatusEnum::error);
+        emitState(failed(state(), CaptureFailure::unexpected));
         co_return;
     }
     offline::CaptureReplayLeft left;
+    std::exception_ptr error;
     try {
         QCoro::Task<offline::CaptureReplayLeft> replay = offline::replayActivityCapture(*m_replay);
         left = co_await replay;
-    } catch (const std::exception &e) {
-        qCWarning(lcLogicActivity) << "Activity capture replay failed:" << e.what();
-        publishCaptureStatus(StatusEnum::error);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (generation != m_generation)
+        co_return;
+    if (error) {
+        emitState(failed(state(), failureOf(error, "Activity capture replay failed")));
         co_return;
     }
-    // Whatever is still on the device was not sent: never reported as success.
+    // Whatever is still on the device was not sent: never reported as sent.
     if (left.total() > 0) {
         qCWarning(lcLogicActivity).nospace()
                 << "Activity capture work left on the device: " << left.bodies << " bodies, "
                 << left.photos << " photos" << (left.ran ? "" : " (the replay could not run)");
-        publishCaptureStatus(StatusEnum::error);
+        emitState(failed(state(), left.ran ? CaptureFailure::server : CaptureFailure::offline));
     } else {
-        publishCaptureStatus(StatusEnum::success);
+        ActivityCaptureState done = state();
+        done.status = StatusEnum::success;
+        emitState(std::move(done));
     }
+    // The progress of the run in hand, with what the server now has.
+    if (m_activityInstance)
+        add(ActivityCaptureCalculateEvent{});
 }
 
 void ActivityCaptureBloc::captureBodySent(const ValueMap &body, const ValueMap &answer)
@@ -58,7 +62,7 @@ void ActivityCaptureBloc::captureBodySent(const ValueMap &body, const ValueMap &
     const ActivityCaptureState &now = state();
     if (!completed.isBool() || !equipmentId.isInt() || !now.data)
         return;
-    // A body of another instance says nothing of the equipment in this one.
+    // A body of another run says nothing of the equipment in this one.
     const Value &instanceId = body.value("activityInstanceId");
     if (m_activityInstance && instanceId.isInt() && instanceId.toInt() != m_activityInstance->id
         && m_activityInstance->trackId != instanceId.toInt())

@@ -1,0 +1,54 @@
+#pragma once
+
+// The input view of a reading, by reading type, for the screens that show readings: the capture
+// screens, the readings tab of an equipment and the routine cells. Each kind of input adds its
+// types to the table from its own file; a type nobody added, or a negative one, gives an empty
+// placeholder.
+
+#include "core/value.h"
+#include "models/activity/survey.h"
+
+#include <QHash>
+
+#include <functional>
+
+class QWidget;
+
+namespace tarvik {
+
+// What a view reports, as the capture holder keeps it: a text for numbers, texts and codes, a
+// list of texts for several choices, a date (local midnight), a TimeOfDay record, a map for a
+// signature, an integer for an equipment state; null for "nothing" (a cleared signature).
+using SurveyReport = std::function<void(const Value &)>;
+
+struct SurveyInputRequest
+{
+    Survey survey;
+    Value value; // the value the caller keeps for the reading; null when none
+    Value previousValue; // shown by the value input when the caller asks for it
+    bool readOnly = false;
+    // Report at every keystroke, not only when the input loses focus (the readings tab).
+    bool reportOnChange = false;
+    // A new value from the caller replaces what a date or time input shows.
+    bool followValue = true;
+    // The history control standing at the end of the title line; none when empty.
+    std::function<QWidget *(QWidget *parent)> history;
+    SurveyReport onChanged;
+    QWidget *parent = nullptr;
+};
+
+using SurveyInputMaker = std::function<QWidget *(const SurveyInputRequest &)>;
+using SurveyInputTable = QHash<qint64, SurveyInputMaker>;
+
+// The views of the typed values: 1, 2, 5, 6, 12, 15, 16 (survey_value_inputs.cpp).
+void addValueInputs(SurveyInputTable &table);
+
+// The view of `request.survey.type`, or the empty placeholder; never null.
+QWidget *makeSurveyInput(const SurveyInputRequest &request);
+// Whether a type has a view of its own (not the placeholder).
+bool hasSurveyInputView(qint64 type);
+
+// The placeholder of a type without a view: it takes no room and shows nothing.
+QWidget *makeSurveyPlaceholder(QWidget *parent);
+
+} // namespace tarvik
