@@ -181,15 +181,15 @@ struct ActivityCaptureUploadSignatureEvent
 {
     qint64 surveyId = 0;
     ValueMap signature;
-    std::optional<qint64> processId;
-    std::optional<qint64> stepId;
+    std::optional<qint64> processId{};
+    std::optional<qint64> stepId{};
 };
 // `file`: the local path, which the values kept for the process hold while capturing.
 struct ActivityCaptureUploadFileEvent
 {
     qint64 surveyId = 0;
     QString file;
-    std::optional<qint64> processId;
+    std::optional<qint64> processId{};
 };
 // A picture added to, or taken off, the observation of a reading.
 struct ActivityCaptureSurveyUploadImageEvent
@@ -210,8 +210,8 @@ struct ActivityCaptureUploadPhotoEvent
     ValueMap drawing;
     Survey survey;
     qint64 activityInstanceId = 0;
-    std::optional<qint64> processId;
-    std::optional<qint64> stepId;
+    std::optional<qint64> processId{};
+    std::optional<qint64> stepId{};
 };
 struct ActivityCaptureDeletePhotoEvent
 {
