@@ -146,6 +146,7 @@ QCoro::Task<ActivityCaptureState> ActivityCaptureBloc::updateSurvey(ActivityCapt
     if (failure != CaptureFailure::offline || !processId)
         co_return failed(std::move(now), failure);
     // Offline in a process form: the change waits on the device for the replay.
+    std::exception_ptr keepError;
     try {
         updateLocalSurveys(sent, true);
         const QList<Survey> &all = sameInHand ? now.surveys : s.surveys;
@@ -157,13 +158,13 @@ QCoro::Task<ActivityCaptureState> ActivityCaptureBloc::updateSurvey(ActivityCapt
                 processId, s.equipment ? s.equipment->equipmentId : std::nullopt, cached);
         co_await write;
     } catch (...) {
-        error = std::current_exception();
+        keepError = std::current_exception();
     }
     if (generation != m_generation)
         co_return state();
     now = state();
-    if (error)
-        co_return failed(std::move(now), failureOf(error, "Reading not kept on the device"));
+    if (keepError)
+        co_return failed(std::move(now), failureOf(keepError, "Reading not kept on the device"));
     now.status = StatusEnum::updated;
     now.objectActivityValues
             = createObjectValues(sent, s.equipment ? s.equipment->equipmentId : std::nullopt,
