@@ -61,8 +61,7 @@ public:
     {
         StoreAndServerSetup::SetUp();
         server.route("POST", kAssetUpload, [this](const RecordedRequest &) {
-            return FakeAnswer::json(QByteArray("{\"id\":") + QByteArray::number(++lastAsset)
-                                    + "}");
+            return FakeAnswer::json(QByteArray("{\"id\":") + QByteArray::number(++lastAsset) + "}");
         });
         server.route("PUT", kUpdate,
                      FakeAnswer::json(QByteArray(R"({"content":{"surveys":[{"id":11}]}})")));
@@ -165,10 +164,14 @@ TEST_F(CaptureAttachmentsTest, ASignatureIsUploadedThenSentAsTheReadingsValue)
         QStringList files;
     };
     const QList<Case> cases{
-            {"without photo", ValueMap{{"signature", kPng}}, jv(R"({"signatureId":501})"),
+            {"without photo",
+             ValueMap{{"signature", kPng}},
+             jv(R"({"signatureId":501})"),
              {"signature.png"}},
-            {"with photo", ValueMap{{"signature", kPng}, {"photo", kPng}},
-             jv(R"({"signatureId":501,"photoId":502})"), {"signature.png", "photo.png"}},
+            {"with photo",
+             ValueMap{{"signature", kPng}, {"photo", kPng}},
+             jv(R"({"signatureId":501,"photoId":502})"),
+             {"signature.png", "photo.png"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,9 +246,10 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOnlineTakesTheServersFileAndHistorie
                  FakeAnswer::json(QByteArray(R"([{"id":1,"path":"/up/p.jpg"}])")));
     server.route("POST", kDrawingUpload,
                  FakeAnswer::json(QByteArray(R"({"id":55,"nom":"p.jpg","path":"/up/m.png"})")));
-    server.route("POST", kCapturedValue,
-                 FakeAnswer::json(QByteArray(
-                         R"({"value":"55","savedValue":{"histories":[{"id":3,"valeur":"54","ov_id":9}]}})")));
+    server.route(
+            "POST", kCapturedValue,
+            FakeAnswer::json(QByteArray(
+                    R"({"value":"55","savedValue":{"histories":[{"id":3,"valeur":"54","ov_id":9}]}})")));
     const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kPng}};
     run(ActivityCaptureUploadPhotoEvent{photoFile(), drawing, reading(2, 14), 600, 9100, 41});
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
@@ -325,7 +329,9 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
              },
              CaptureFailure::unexpected},
             {"file offline", true,
-             [file](ActivityCaptureBloc &b) { b.add(ActivityCaptureUploadFileEvent{13, file}); },
+             [file](ActivityCaptureBloc &b) {
+                 b.add(ActivityCaptureUploadFileEvent{13, file});
+             },
              CaptureFailure::offline},
             {"picture refused", false,
              [file](ActivityCaptureBloc &b) {
@@ -333,7 +339,9 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
              },
              CaptureFailure::server},
             {"picture removal offline", true,
-             [](ActivityCaptureBloc &b) { b.add(ActivityCaptureSurveyRemoveImageEvent{1, 7}); },
+             [](ActivityCaptureBloc &b) {
+                 b.add(ActivityCaptureSurveyRemoveImageEvent{1, 7});
+             },
              CaptureFailure::offline},
             {"drawing photo refused", false,
              [file, drawing](ActivityCaptureBloc &b) {
