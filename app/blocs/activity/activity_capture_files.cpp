@@ -61,7 +61,7 @@ void keepValue(QMap<qint64, Value> &kept, std::optional<qint64> processId, qint6
     kept.insert(*processId, Value(std::move(ofProcess)));
 }
 
-std::optional<qint64> integerOf(const Value &value)
+std::optional<qint64> attachmentIdOf(const Value &value)
 {
     if (value.isInt())
         return value.toInt();
@@ -359,7 +359,7 @@ ActivityCaptureBloc::onDeleteDrawingPhoto(const ActivityCaptureDeletePhotoEvent 
     }
     // The photo kept on the device goes; the server's value stays until a clearing reaches it,
     // so the clearing is not reported done.
-    const std::optional<qint64> valueId = integerOf(event.survey.value);
+    const std::optional<qint64> valueId = attachmentIdOf(event.survey.value);
     if (offline && equipment && equipment->activiteId && equipment->equipmentId && valueId) {
         try {
             ProcessRelevesService::deleteImageLocal(

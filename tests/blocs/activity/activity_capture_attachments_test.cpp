@@ -34,16 +34,17 @@ using namespace tarvik::testing;
 
 namespace {
 
-const QString kAssetUpload = QStringLiteral("/api/v3/asset/upload");
-const QString kImageUpload = QStringLiteral("/api/v3/asset/upload_image");
-const QString kUpdate = QStringLiteral("/api/v3/activity_capture_survey/update");
-const QString kDrawingUpload = QStringLiteral("/api/fichier/upload_asset");
-const QString kCapturedValue = QStringLiteral("/api/equipment/releves/set-captured-value");
+const QString kCaptureAssetUpload = QStringLiteral("/api/v3/asset/upload");
+const QString kCaptureImageUpload = QStringLiteral("/api/v3/asset/upload_image");
+const QString kCaptureUpdateRoute = QStringLiteral("/api/v3/activity_capture_survey/update");
+const QString kCaptureDrawingUpload = QStringLiteral("/api/fichier/upload_asset");
+const QString kCaptureCapturedValue = QStringLiteral("/api/equipment/releves/set-captured-value");
 // A one-pixel PNG, as the signature pad gives it.
-const char *const kPng = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAA"
-                         "DUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+const char *const kCapturePng
+        = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAA"
+          "DUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
 
-Survey reading(qint64 id, qint64 type, Value value = {})
+Survey captureReading(qint64 id, qint64 type, Value value = {})
 {
     Survey s;
     s.id = id;
@@ -60,10 +61,10 @@ public:
     void SetUp() override
     {
         StoreAndServerSetup::SetUp();
-        server.route("POST", kAssetUpload, [this](const RecordedRequest &) {
+        server.route("POST", kCaptureAssetUpload, [this](const RecordedRequest &) {
             return FakeAnswer::json(QByteArray("{\"id\":") + QByteArray::number(++lastAsset) + "}");
         });
-        server.route("PUT", kUpdate,
+        server.route("PUT", kCaptureUpdateRoute,
                      FakeAnswer::json(QByteArray(R"({"content":{"surveys":[{"id":11}]}})")));
         freshBloc();
     }
@@ -83,7 +84,8 @@ public:
         bloc->setActivityInstance(instance);
         ActivityCaptureState s;
         s.equipment = pump();
-        s.surveys = {reading(1, 1, "12"), reading(2, 14), reading(11, 11), reading(13, 13)};
+        s.surveys = {captureReading(1, 1, "12"), captureReading(2, 14), captureReading(11, 11),
+                     captureReading(13, 13)};
         bloc->emitState(s);
     }
 
@@ -165,11 +167,11 @@ TEST_F(CaptureAttachmentsTest, ASignatureIsUploadedThenSentAsTheReadingsValue)
     };
     const QList<Case> cases{
             {"without photo",
-             ValueMap{{"signature", kPng}},
+             ValueMap{{"signature", kCapturePng}},
              jv(R"({"signatureId":501})"),
              {"signature.png"}},
             {"with photo",
-             ValueMap{{"signature", kPng}, {"photo", kPng}},
+             ValueMap{{"signature", kCapturePng}, {"photo", kCapturePng}},
              jv(R"({"signatureId":501,"photoId":502})"),
              {"signature.png", "photo.png"}},
     };
@@ -184,10 +186,10 @@ TEST_F(CaptureAttachmentsTest, ASignatureIsUploadedThenSentAsTheReadingsValue)
         EXPECT_EQ(shown(11).value, c.value);
         EXPECT_EQ(bloc->state().surveyValues.value(9100)[MapKey(qint64(11))], c.value);
         QStringList uploaded;
-        for (const RecordedRequest &r : server.requestsTo(kAssetUpload))
+        for (const RecordedRequest &r : server.requestsTo(kCaptureAssetUpload))
             uploaded.append(r.parts.value(0).fileName);
         EXPECT_EQ(uploaded, c.files);
-        const QList<RecordedRequest> updates = server.requestsTo(kUpdate);
+        const QList<RecordedRequest> updates = server.requestsTo(kCaptureUpdateRoute);
         ASSERT_EQ(updates.size(), 1);
         const Value body = parseJson(updates[0].body);
         EXPECT_EQ(body["processId"], Value(9100));
@@ -207,12 +209,12 @@ TEST_F(CaptureAttachmentsTest, AFileSetsTheAssetAsValueAndWaitsForTheUpdate)
     EXPECT_EQ(shown(13).value, Value(501));
     EXPECT_EQ(bloc->state().surveyValues.value(9100)[MapKey(qint64(13))], Value(file));
     EXPECT_EQ(bloc->state().processId, 9100);
-    EXPECT_TRUE(server.requestsTo(kUpdate).isEmpty());
+    EXPECT_TRUE(server.requestsTo(kCaptureUpdateRoute).isEmpty());
 }
 
 TEST_F(CaptureAttachmentsTest, ObservationPicturesAreAddedAndRemoved)
 {
-    server.route("POST", kImageUpload,
+    server.route("POST", kCaptureImageUpload,
                  FakeAnswer::json(QByteArray(R"({"id":77,"nom":"a.jpg","pathname":"/p/a.jpg"})")));
     server.routePrefix("DELETE", "/api/v3/asset/delete/",
                        [](const RecordedRequest &) { return FakeAnswer::json(QByteArray("{}")); });
@@ -244,14 +246,15 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOnlineTakesTheServersFileAndHistorie
 {
     server.route("POST", "/api/fichier/uploadAll",
                  FakeAnswer::json(QByteArray(R"([{"id":1,"path":"/up/p.jpg"}])")));
-    server.route("POST", kDrawingUpload,
+    server.route("POST", kCaptureDrawingUpload,
                  FakeAnswer::json(QByteArray(R"({"id":55,"nom":"p.jpg","path":"/up/m.png"})")));
     server.route(
-            "POST", kCapturedValue,
+            "POST", kCaptureCapturedValue,
             FakeAnswer::json(QByteArray(
                     R"({"value":"55","savedValue":{"histories":[{"id":3,"valeur":"54","ov_id":9}]}})")));
-    const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kPng}};
-    run(ActivityCaptureUploadPhotoEvent{photoFile(), drawing, reading(2, 14), 600, 9100, 41});
+    const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kCapturePng}};
+    run(ActivityCaptureUploadPhotoEvent{photoFile(), drawing, captureReading(2, 14), 600, 9100,
+                                        41});
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
     const Survey photo = shown(2);
     EXPECT_EQ(photo.value, Value(55));
@@ -259,7 +262,7 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOnlineTakesTheServersFileAndHistorie
     EXPECT_FALSE(photo.imageConfig.toMap().contains("histories"));
     ASSERT_TRUE(photo.histories);
     EXPECT_EQ(photo.histories->at(0).ovId, 9);
-    const QList<RecordedRequest> captured = server.requestsTo(kCapturedValue);
+    const QList<RecordedRequest> captured = server.requestsTo(kCaptureCapturedValue);
     ASSERT_EQ(captured.size(), 1);
     EXPECT_EQ(parseJson(captured[0].body)["objectActiviteId"], Value(30));
     EXPECT_TRUE(offline::OfflineQueue(offline::kReadingImageBox).isEmpty());
@@ -268,14 +271,14 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOnlineTakesTheServersFileAndHistorie
 TEST_F(CaptureAttachmentsTest, ADrawingPhotoOfflineIsKeptOnTheDeviceUnderItsEquipment)
 {
     goOffline();
-    Survey before = reading(2, 14);
+    Survey before = captureReading(2, 14);
     before.histories = TypedList<SurveyHistory>({SurveyHistory{}});
     bloc->emitState([&] {
         ActivityCaptureState s = bloc->state();
         s.surveys[1] = before;
         return s;
     }());
-    const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kPng}};
+    const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kCapturePng}};
     run(ActivityCaptureUploadPhotoEvent{photoFile(), drawing, before, 600, 9100, 41});
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
     const Survey photo = shown(2);
@@ -303,7 +306,7 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOfflineIsKeptOnTheDeviceUnderItsEqui
 // leaves the readings as they were.
 TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
 {
-    const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kPng}};
+    const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kCapturePng}};
     struct Case
     {
         const char *what;
@@ -315,7 +318,8 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
     const QList<Case> cases{
             {"signature offline", true,
              [](ActivityCaptureBloc &b) {
-                 b.add(ActivityCaptureUploadSignatureEvent{11, ValueMap{{"signature", kPng}}});
+                 b.add(ActivityCaptureUploadSignatureEvent{11,
+                                                           ValueMap{{"signature", kCapturePng}}});
              },
              CaptureFailure::offline},
             {"signature of no image", false,
@@ -325,7 +329,8 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
              CaptureFailure::unexpected},
             {"signature of a reading not shown", false,
              [](ActivityCaptureBloc &b) {
-                 b.add(ActivityCaptureUploadSignatureEvent{99, ValueMap{{"signature", kPng}}});
+                 b.add(ActivityCaptureUploadSignatureEvent{99,
+                                                           ValueMap{{"signature", kCapturePng}}});
              },
              CaptureFailure::unexpected},
             {"file offline", true,
@@ -345,7 +350,7 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
              CaptureFailure::offline},
             {"drawing photo refused", false,
              [file, drawing](ActivityCaptureBloc &b) {
-                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, reading(2, 14), 600});
+                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, captureReading(2, 14), 600});
              },
              CaptureFailure::server},
             {"drawing photo offline outside an activity's equipment", true,
@@ -355,18 +360,18 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
                  // The equipment takes no part in a publication: the status carries it.
                  s.status = StatusEnum::loading;
                  b.emitState(s);
-                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, reading(2, 14), 600});
+                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, captureReading(2, 14), 600});
              },
              CaptureFailure::offline},
             {"drawing photo clearing refused", false,
              [](ActivityCaptureBloc &b) {
-                 b.add(ActivityCaptureDeletePhotoEvent{reading(2, 14, 55), 600});
+                 b.add(ActivityCaptureDeletePhotoEvent{captureReading(2, 14, 55), 600});
              },
              CaptureFailure::server},
     };
-    server.route("POST", kImageUpload, FakeAnswer::json(QByteArray("{}"), 500));
+    server.route("POST", kCaptureImageUpload, FakeAnswer::json(QByteArray("{}"), 500));
     server.route("POST", "/api/fichier/uploadAll", FakeAnswer::json(QByteArray("{}"), 500));
-    server.route("POST", kCapturedValue, FakeAnswer::json(QByteArray("{}"), 500));
+    server.route("POST", kCaptureCapturedValue, FakeAnswer::json(QByteArray("{}"), 500));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.offline)
@@ -387,7 +392,7 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
         }());
     }
     EXPECT_TRUE(offline::OfflineQueue(offline::kReadingImageBox).isEmpty());
-    EXPECT_TRUE(server.requestsTo(kUpdate).isEmpty());
+    EXPECT_TRUE(server.requestsTo(kCaptureUpdateRoute).isEmpty());
 }
 
 // A change made offline in a process is kept by the holder and sent by its replay; the replay
@@ -428,20 +433,21 @@ TEST_F(CaptureAttachmentsTest, TheReplaySendsWhatTheCaptureKeptAndSaysWhenSometh
     ASSERT_EQ(offline::keptCaptureBodies().size(), 1);
 
     pointClientAt(client, server.baseUrl());
-    server.route("PUT", kUpdate, FakeAnswer::json(QByteArray(R"({"message":"down"})"), 500));
+    server.route("PUT", kCaptureUpdateRoute,
+                 FakeAnswer::json(QByteArray(R"({"message":"down"})"), 500));
     server.clearRequests();
     EXPECT_EQ(run(ActivityCaptureSyncEvent{}).last(), StatusEnum::error);
     EXPECT_EQ(bloc->state().failure, CaptureFailure::server);
     EXPECT_EQ(offline::keptCaptureBodies().size(), 1);
-    EXPECT_EQ(server.requestsTo(kUpdate).size(), 1);
+    EXPECT_EQ(server.requestsTo(kCaptureUpdateRoute).size(), 1);
 
-    server.route("PUT", kUpdate,
+    server.route("PUT", kCaptureUpdateRoute,
                  FakeAnswer::json(QByteArray(R"({"content":{"surveys":[],"completed":true}})")));
     EXPECT_EQ(run(ActivityCaptureSyncEvent{}).last(), StatusEnum::success);
     EXPECT_TRUE(offline::keptCaptureBodies().isEmpty());
     EXPECT_TRUE(bloc->state().objectActivityValues.isEmpty());
     EXPECT_TRUE(bloc->state().data->equipments.at(0).completed.value_or(false));
-    const QList<RecordedRequest> sent = server.requestsTo(kUpdate);
+    const QList<RecordedRequest> sent = server.requestsTo(kCaptureUpdateRoute);
     ASSERT_EQ(sent.size(), 2);
     const Value body = parseJson(sent[1].body);
     EXPECT_EQ(body["activityInstanceId"], Value(600));
