@@ -36,6 +36,9 @@ class ApiError;
 class AssetRepository;
 class Clock;
 class FichierRepository;
+namespace offline {
+class OfflineReplay;
+}
 class LogRepository;
 
 // Why the last `error` came: a screen words its notice from it.
@@ -173,7 +176,54 @@ struct ActivityCaptureSurveyDeleteHistoryEvent
 
 // ---- Attachments (registerAttachmentHandlers) ----
 
+// `signature`: {"signature": PNG data URL, "photo": the same, optional}.
+struct ActivityCaptureUploadSignatureEvent
+{
+    qint64 surveyId = 0;
+    ValueMap signature;
+    std::optional<qint64> processId{};
+    std::optional<qint64> stepId{};
+};
+// `file`: the local path, which the values kept for the process hold while capturing.
+struct ActivityCaptureUploadFileEvent
+{
+    qint64 surveyId = 0;
+    QString file;
+    std::optional<qint64> processId{};
+};
+// A picture added to, or taken off, the observation of a reading.
+struct ActivityCaptureSurveyUploadImageEvent
+{
+    qint64 surveyId = 0;
+    QString file;
+};
+struct ActivityCaptureSurveyRemoveImageEvent
+{
+    qint64 surveyId = 0;
+    qint64 pictureId = 0;
+};
+// A photo with drawn tracks (`drawing`: {"titre", "tracks", "description", "mergedFile"}); kept
+// on the device while the server cannot be reached.
+struct ActivityCaptureUploadPhotoEvent
+{
+    QString file;
+    ValueMap drawing;
+    Survey survey;
+    qint64 activityInstanceId = 0;
+    std::optional<qint64> processId{};
+    std::optional<qint64> stepId{};
+};
+struct ActivityCaptureDeletePhotoEvent
+{
+    Survey survey;
+    qint64 activityInstanceId = 0;
+};
+
 // ---- Offline cache replay (registerSyncHandlers) ----
+
+// Sends the capture's work kept on the device, once the process work is on the server.
+struct ActivityCaptureSyncEvent
+{ };
 
 // What the holder works with; everything must outlive it.
 struct ActivityCaptureDeps
@@ -197,6 +247,14 @@ public:
     // The run whose capture is in hand; none before one is loaded.
     void setActivityInstance(std::optional<ActivityInstance> instance);
     const std::optional<ActivityInstance> &activityInstance() const { return m_activityInstance; }
+
+    // ---- Offline cache replay ----
+    // The one replay of the device's work, which sends the capture's; without it the capture's
+    // replay ends in error. Must outlive the holder.
+    void useOfflineReplay(offline::OfflineReplay &replay) { m_replay = &replay; }
+    // A body kept offline that the server took (the replay tells): its equipment shows the
+    // completion the server answered.
+    void captureBodySent(const ValueMap &body, const ValueMap &answer);
 
 protected:
     // ---- Shared by the handler files ----
@@ -259,9 +317,17 @@ private:
 
     // ---- Attachments ----
     void registerAttachmentHandlers();
+    QCoro::Task<void> onUploadSignature(const ActivityCaptureUploadSignatureEvent &event);
+    QCoro::Task<void> onUploadFile(const ActivityCaptureUploadFileEvent &event);
+    QCoro::Task<void> onUploadImageSurvey(const ActivityCaptureSurveyUploadImageEvent &event);
+    QCoro::Task<void> onRemoveImageSurvey(const ActivityCaptureSurveyRemoveImageEvent &event);
+    QCoro::Task<void> onUploadDrawingPhoto(const ActivityCaptureUploadPhotoEvent &event);
+    QCoro::Task<void> onDeleteDrawingPhoto(const ActivityCaptureDeletePhotoEvent &event);
 
     // ---- Offline cache replay ----
     void registerSyncHandlers();
+    QCoro::Task<void> onSyncActivityCapture(const ActivityCaptureSyncEvent &event);
+    offline::OfflineReplay *m_replay = nullptr;
 
     // Counts user resets: a handler that resumes after one publishes nothing.
     quint64 m_generation = 0;

@@ -18,6 +18,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/log_repository.h"
 #include "repositories/message_repository.h"
+#include "services/offline/offline_replay.h"
 #include "storages/activity_boxes.h"
 
 namespace tarvik {
@@ -38,6 +39,8 @@ void provideActivityServices(Registry &registry)
         resetWhenUserChanges(r.get<AuthenticationBloc>(), *bloc, [holder = bloc.get()] {
             holder->add(ActivityCaptureUserResetEvent{});
         });
+        // The capture's work kept on the device goes with the one replay.
+        bloc->useOfflineReplay(r.get<offline::OfflineReplay>());
         return bloc;
     });
     registry.factory<ActivityEquipmentBloc>([](Registry &r) {
