@@ -9,8 +9,10 @@
 //       made from the form and worked on in the same way; makes a routine type with a picture
 //       row and validates it, adds a picture row to one of the server's and validates it; takes
 //       each equipment's readings twice with a photo in between, and renames it; changes the
-//       comment of each equipment pointed from the form of its process. Writes what was queued
-//       to MANIFEST.
+//       comment of each equipment pointed from the form of its process; reads an equipment twice
+//       in the activity capture of each process worked on (an instance of the server's for its
+//       processes, one made on the device for a process made there). Writes what was queued to
+//       MANIFEST.
 //   fault_client replay STORE URL ROUNDS TIMEOUT_MS EDIT_PERCENT SEED EXISTING
 //       replays the queues ROUNDS times as the shell does on reconnection; prints "round" after
 //       each and "empty" once every queue is empty. Before a round, EDIT_PERCENT of the times,
@@ -21,6 +23,8 @@
 
 #include "fault_model.h"
 
+#include "blocs/activity/activity_capture_bloc.h"
+#include "blocs/activity/activity_capture_steps.h"
 #include "blocs/equipment/equipment_actions.h"
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_services.h"
@@ -42,12 +46,17 @@
 #include "core/quiet_notify.h"
 #include "core/registry.h"
 #include "models/routine/gamme_value.h"
+#include "repositories/activity_capture_repository.h"
+#include "repositories/activity_instance_repository.h"
 #include "repositories/asset_repository.h"
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/gamme_repository.h"
+#include "repositories/log_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/survey_repository.h"
+#include "services/activity/activity_service.h"
+#include "services/offline/activity_capture_queue.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "services/offline/offline_replay.h"
@@ -198,20 +207,27 @@ public:
                                  m_registry.get<GammeMetricBox>()},
                   m_clock),
           m_readings(m_surveys, m_assets, m_fichiers, m_registry.get<SurveyBox>()),
-          m_equipmentEdits(m_equipment, m_registry.get<EquipmentBox>(), m_clock)
+          m_equipmentEdits(m_equipment, m_registry.get<EquipmentBox>(), m_clock),
+          m_capture(ActivityCaptureDeps{m_captures, m_instances, m_assets, m_fichiers, m_logs,
+                                        m_registry.get<ActivityCaptureBox>(),
+                                        m_registry.get<ActivityBox>(),
+                                        m_registry.get<ActivityInstanceBox>(), m_clock})
     {
         m_registry.use<ApiClient>(api());
         m_registry.use<ProcessFormulaBloc>(m_engine);
         m_registry.use<GammeRepository>(m_gammes);
         m_registry.use<GammeTypeBloc>(m_types);
         m_registry.use<EquipmentBloc>(m_equipmentEdits);
+        m_registry.use<ActivityCaptureBloc>(m_capture);
         // The queues read the box classes the registry serves over the run's store.
         // Every queue of the program, as each feature registers its own.
         ShellSteps steps;
         registerProcessEngineSteps(steps);
         registerGammeSteps(steps);
         registerEquipmentSteps(steps);
+        registerActivityCaptureSteps(steps);
         steps.queues.run(m_registry, m_replay);
+        m_capture.useOfflineReplay(m_replay);
         // The run's rounds are its own: no replay starts by itself in between.
         m_replay.setRetryDelays(600000, 600000);
         m_replay.setSessionUser(kFaultUser);
@@ -223,6 +239,13 @@ public:
         runSync(m_types.idle(), 600000);
         runSync(m_readings.idle(), 600000);
         runSync(m_equipmentEdits.idle(), 600000);
+        runSync(m_capture.idle(), 600000);
+    }
+
+    // The activity instance of the process's capture.
+    void attachInstance(qint64 processId, qint64 instanceId)
+    {
+        m_instanceOf.insert(processId, instanceId);
     }
 
     void open(qint64 processId)
@@ -243,6 +266,8 @@ public:
         type(kNoteElement, QStringLiteral("note %1").arg(tag));
         type(kTitleElement, QStringLiteral("titre %1 revu").arg(tag));
         routine(processId, folder);
+        if (m_instanceOf.contains(processId))
+            capture(processId, m_instanceOf.value(processId));
 
         ProcessAddSignature signature;
         signature.elementId = kSignatureElement;
@@ -343,6 +368,41 @@ public:
              std::make_shared<InProcessAction>(
                      *m_engine.state().process, element,
                      std::make_shared<UpdateCommentAction>(QStringLiteral("commentaire ") + tag)));
+    }
+
+    // Offline, in the process's form: an equipment of the capture read twice, the second value
+    // replacing the first on the device.
+    void capture(qint64 processId, qint64 instanceId)
+    {
+        const qint64 equipment = kFirstCaptureEquipment + m_captured++;
+        ActivityInstance instance;
+        instance.id = instanceId;
+        instance.activityId = kCaptureActivity;
+        m_capture.setActivityInstance(instance);
+        ActivityCaptureState s = m_capture.state();
+        Equipment inHand;
+        inHand.id = equipment + 1000;
+        inHand.equipmentId = equipment;
+        inHand.activiteId = kCaptureActivity;
+        inHand.name = QStringLiteral("Vanne %1").arg(equipment);
+        s.equipment = inHand;
+        Survey reading;
+        reading.id = captureReadingOf(equipment);
+        reading.name = QStringLiteral("Pression %1").arg(equipment);
+        reading.type = 1;
+        reading.equipmentId = equipment;
+        s.surveys = {reading};
+        s.status = StatusEnum::success;
+        m_capture.emitState(s);
+        for (const QString &value :
+             {QStringLiteral("1%1").arg(equipment), QStringLiteral("2%1").arg(equipment)}) {
+            m_capture.add(
+                    ActivityCaptureSurveyChangeEvent{reading.id, value, processId, kFirstStep});
+            settle();
+            if (m_capture.state().status != StatusEnum::updated)
+                fail(QStringLiteral("the capture of process %1 did not keep its reading")
+                             .arg(processId));
+        }
     }
 
     void edit(qint64 equipment, EquipmentActionPtr action)
@@ -467,6 +527,9 @@ public:
         else
             runSync(m_replay.run(), 600000);
         settle();
+        // As the shell does once the process work is replayed.
+        m_capture.add(ActivityCaptureSyncEvent{});
+        settle();
     }
 
 private:
@@ -488,7 +551,13 @@ private:
     AssetRepository m_assets{api()};
     EquipmentSurveyBloc m_readings;
     EquipmentBloc m_equipmentEdits;
+    ActivityCaptureRepository m_captures{api()};
+    ActivityInstanceRepository m_instances{api(), m_registry.get<ActivityBox>()};
+    LogRepository m_logs{api()};
+    ActivityCaptureBloc m_capture;
     qint64 m_pointed = 0;
+    qint64 m_captured = 0;
+    QMap<qint64, qint64> m_instanceOf;
 };
 
 int queue(const QStringList &args)
@@ -527,8 +596,14 @@ int queue(const QStringList &args)
         client.loadReadings(kFirstReadEquipment + i);
 
     pointAt(unreachable(), 2000);
-    for (int i = 0; i < existing; ++i)
+    Activity activity;
+    activity.id = kCaptureActivity;
+    activity.name = QStringLiteral("Tournée vannes");
+    ActivityBox(*store).put(MapKey(activity.id), activity);
+    for (int i = 0; i < existing; ++i) {
+        client.attachInstance(kFirstExistingId + i, kFirstServerInstance + kFirstExistingId + i);
         client.work(kFirstExistingId + i, true, files);
+    }
     WorkflowBox workflows(*store);
     ProcessBox processes(*store);
     ActivityInstanceBox instances(*store);
@@ -546,7 +621,18 @@ int queue(const QStringList &args)
                 std::nullopt, SystemClock(), {});
         if (!made)
             fail(QStringLiteral("no process made on the device"));
-        processes.put(MapKey(made->id), *made);
+        // Its capture's instance, made on the device with it.
+        const std::optional<ActivityInstance> instance = ActivityService::createActivityInstance(
+                ActivityBox(*store), instances, kCaptureActivity, kCaptureElement, made->id,
+                kFirstStep);
+        if (!instance)
+            fail(QStringLiteral("no activity instance made on the device"));
+        instances.put(MapKey(instance->id), *instance);
+        Process withInstance = *made;
+        withInstance.rawData.insert(MapKey(QString::number(kCaptureElement)),
+                                    ValueMap{{MapKey(QString::number(kFirstStep)), instance->id}});
+        processes.put(MapKey(made->id), withInstance);
+        client.attachInstance(made->id, instance->id);
         client.work(made->id, true, files);
     }
     client.workOnRoutineTypes(files);

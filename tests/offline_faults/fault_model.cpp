@@ -2,6 +2,7 @@
 
 #include "blocs/gamme/gamme_type_service.h"
 #include "core/json.h"
+#include "services/offline/activity_capture_queue.h"
 #include "services/offline/offline_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/abstract_box.h"
@@ -164,8 +165,9 @@ bool allQueuesEmpty()
     using namespace offline;
     const Value risks = cacheValue(kRisksCacheKey);
     const Value assignments = cacheValue(kAssignmentsCacheKey);
+    const Value captures = cacheValue(kActivityCaptureCacheKey);
     return processQueuesEmpty() && OfflineQueue(kSignatureBox).isEmpty()
-            && OfflineQueue(kFileBox).isEmpty()
+            && (!captures.isMap() || captures.toMap().isEmpty()) && OfflineQueue(kFileBox).isEmpty()
             && OfflineQueue(kActivityInstanceCreationBox).isEmpty()
             && (!risks.isMap() || risks.toMap().isEmpty())
             && (!assignments.isMap() || assignments.toMap().isEmpty())
@@ -275,6 +277,21 @@ Manifest Manifest::fromQueues()
                              reading["value"], key.toInt()});
         }
     }
+    // The capture keeps one body per process and equipment: the last change holds them all.
+    const Value captures = cacheValue(kActivityCaptureCacheKey);
+    for (const auto &[key, body] : captures.toMap()) {
+        const qint64 equipment = body["equipmentId"].toInt();
+        for (const Value &reading : body["surveys"].toList()) {
+            if (reading["id"].toInt() != captureReadingOf(equipment))
+                continue;
+            m.pieces.append({QStringLiteral("capture"), nameOf(body["processId"], keyOfLocal),
+                             QString(),
+                             QStringLiteral("%1=%2")
+                                     .arg(reading["id"].toInt())
+                                     .arg(reading["value"].textForm()),
+                             reading["value"], 0});
+        }
+    }
     for (const auto &[key, file] : entriesOf(kReadingFileBox))
         m.pieces.append({QStringLiteral("readingPhoto"),
                          QStringLiteral("eq:") + file["equipmentId"].textForm(), QString(),
@@ -344,6 +361,7 @@ QString Manifest::check(int existing, int created) const
                                       {"typePicture", 2},
                                       {"reading", 2 * existing},
                                       {"readingPhoto", existing},
+                                      {"capture", existing + created},
                                       {"equipmentEdit", processes + existing}};
     if (kinds != expected) {
         QStringList got;

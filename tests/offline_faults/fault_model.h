@@ -47,6 +47,18 @@ inline qint64 numberReadingOf(qint64 equipment)
     return 10 * (equipment - kFirstReadEquipment) + 1002;
 }
 inline constexpr qint64 kLocalPhotoValue = -9999;
+// Each process the user works on (not the children) has an activity capture: an instance of
+// activity 4 at element 55 of its first step, one equipment of its own read in it. The server's
+// processes have their instances on the server already (8000 + the process id); a process made
+// on the device gets one made on the device, which the server makes with the process.
+inline constexpr qint64 kCaptureActivity = 4;
+inline constexpr qint64 kCaptureElement = 55;
+inline constexpr qint64 kFirstServerInstance = 8000;
+inline constexpr qint64 kFirstCaptureEquipment = 7300;
+inline qint64 captureReadingOf(qint64 equipment)
+{
+    return equipment - kFirstCaptureEquipment + 3001;
+}
 
 // The workflow as the store keeps it, and a process of it as the server answers it.
 QByteArray workflowJson();
@@ -78,6 +90,7 @@ struct Piece
     // creation, value, signature, stepSignature, validation, file, risk (process work);
     // routinePicture, equipmentState (a routine of a process); typeCreation, typePicture,
     // typeValidity, typeEdit (routine types); reading, readingPhoto (an equipment's readings);
+    // capture (the last reading of an activity capture made in a process);
     // equipmentEdit (an equipment's field, from the form of a process or not)
     QString kind;
     // The process, routine type or equipment the piece is about (an equipment's edit made in

@@ -91,6 +91,7 @@ QString kindOfRequest(const RecordedRequest &r)
             {"/api/equipment/releves/set-captured-value", "readingPhoto"},
             {"/api/v3/equipment_survey/sync", "reading"},
             {"/api/v2/equipements/", "equipmentEdit"},
+            {"/api/v3/activity_capture_survey/update", "capture"},
     };
     if (r.method == "GET" || r.path == u"/api/log/get")
         return QStringLiteral("read");
@@ -167,6 +168,7 @@ public:
         for (qint64 id = kFirstExistingId; id < kFirstExistingId + plan.existingProcesses; ++id) {
             m_nameOfId.insert(id, QStringLiteral("id:%1").arg(id));
             m_values.insert(id, ValueMap{});
+            m_processOfInstance.insert(kFirstServerInstance + id, QStringLiteral("id:%1").arg(id));
         }
         m_typeNameOfId.insert(kServerRoutineType, QStringLiteral("id:%1").arg(kServerRoutineType));
         m_types.insert(kServerRoutineType,
@@ -254,6 +256,8 @@ public:
               [this](const RecordedRequest &r) { return capture(parseJson(r.body)); });
         route("POST", "/api/v3/equipment_survey/sync",
               [this](const RecordedRequest &r) { return saveReadings(parseJson(r.body)); });
+        route("PUT", "/api/v3/activity_capture_survey/update",
+              [this](const RecordedRequest &r) { return captureUpdate(parseJson(r.body)); });
 
         // Equipment edits: "/api/v2/equipements/<id>/actions".
         routePrefix("PUT", "/api/v2/equipements/", [this](const RecordedRequest &r) {
@@ -359,6 +363,8 @@ public:
                     tally(p.kind, Tally::wrongValue,
                           QStringLiteral("%1: the equipment's %2 is %3")
                                   .arg(p.name(), field, held));
+            } else if (p.kind == u"capture") {
+                settleCapture(p);
             } else if (p.kind == u"readingPhoto") {
                 const QString held = m_readings.value(p.detail.toLongLong());
                 if (!m_assets.contains(held.toLongLong()))
@@ -376,6 +382,18 @@ public:
     }
 
     void expect(const Manifest &manifest) { m_manifest = manifest; }
+
+    // The reading holds the last value the user gave, on the instance of its process.
+    void settleCapture(const Piece &p)
+    {
+        const qint64 reading = p.detail.section(QLatin1Char('='), 0, 0).toLongLong();
+        const qint64 instance = m_processOfInstance.key(p.process, -1);
+        const QString held
+                = m_captureValues.value(QStringLiteral("capture %1 %2").arg(instance).arg(reading));
+        if (held != p.value.textForm())
+            tally(p.kind, Tally::wrongValue,
+                  QStringLiteral("%1: instance %2 holds %3").arg(p.name()).arg(instance).arg(held));
+    }
 
 private:
     struct Applied
@@ -630,12 +648,28 @@ private:
             id = m_nextId;
             m_nextId += 7;
             m_nameOfId.insert(id, name);
-            m_values.insert(id, body["rawData"].toMap());
+            m_values.insert(id, withServerInstance(body["rawData"].toMap(), name));
             m_parentOf.insert(name, parent.isNull() ? QString() : m_nameOfId.value(parent.toInt()));
         }
         // Created once: a creation sent again gets the process made the first time.
         applied(QStringLiteral("creation ") + name + QLatin1Char(' '));
         return json(content(id, m_values.value(id)));
+    }
+
+    // The activity instance the process's values name, made with the process under an id of
+    // the server's.
+    ValueMap withServerInstance(ValueMap rawData, const QString &process)
+    {
+        const MapKey element(QString::number(kCaptureElement));
+        ValueMap byStep = rawData.value(element).toMap();
+        const MapKey step(QString::number(kFirstStep));
+        if (!byStep.value(step).isInt())
+            return rawData;
+        const qint64 instance = m_nextInstance++;
+        m_processOfInstance.insert(instance, process);
+        byStep.insert(step, instance);
+        rawData.insert(element, Value(std::move(byStep)));
+        return rawData;
     }
 
     FakeAnswer sign(const Value &body)
@@ -1022,6 +1056,38 @@ private:
 
     // ---- readings ----
 
+    // A capture's readings: each on the instance of its process, never under a device's id.
+    FakeAnswer captureUpdate(const Value &body)
+    {
+        const Value &instance = body["activityInstanceId"];
+        if (!knows(body["processId"]))
+            return refuse(QStringLiteral("capture"),
+                          QStringLiteral("capture of process ") + body["processId"].textForm());
+        if (!instance.isInt() || !m_processOfInstance.contains(instance.toInt()))
+            return refuse(QStringLiteral("capture"),
+                          QStringLiteral("capture of instance ") + instance.textForm());
+        const QString process = m_nameOfId.value(body["processId"].toInt());
+        if (m_processOfInstance.value(instance.toInt()) != process)
+            tally(QStringLiteral("capture"), Tally::wrongValue,
+                  QStringLiteral("a capture of %1 on the instance %2 of %3")
+                          .arg(process, instance.textForm(),
+                               m_processOfInstance.value(instance.toInt())));
+        for (const Value &reading : body["surveys"].toList()) {
+            const QString value = reading["value"].textForm();
+            const QString target = QStringLiteral("capture %1 %2")
+                                           .arg(instance.toInt())
+                                           .arg(reading["id"].toInt());
+            if (mayWrite(target))
+                m_captureValues.insert(target, value);
+            applied(QStringLiteral("capture %1 %2=%3")
+                            .arg(process)
+                            .arg(reading["id"].toInt())
+                            .arg(value));
+        }
+        return json(
+                ValueMap{{"content", ValueMap{{"surveys", ValueList()}, {"completed", false}}}});
+    }
+
     FakeAnswer capture(const Value &body)
     {
         const qint64 equipment = body["equipmentId"].toInt();
@@ -1128,6 +1194,11 @@ private:
     // Each reading's value, the files made of photos.
     QMap<qint64, QString> m_readings;
     QSet<qint64> m_assets;
+    // The process each activity instance belongs to; each capture reading's value, by
+    // "capture <instance> <reading>".
+    QMap<qint64, QString> m_processOfInstance;
+    QMap<QString, QString> m_captureValues;
+    qint64 m_nextInstance = 40'000;
     // The fields each equipment's edits gave.
     QMap<qint64, QMap<QString, QString>> m_equipmentFields;
     qint64 m_nextId = 500'000;

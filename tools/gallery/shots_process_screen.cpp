@@ -34,6 +34,7 @@
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/gamme_repository.h"
+#include "repositories/log_repository.h"
 #include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
@@ -149,7 +150,10 @@ struct OpenProcess
     ActivityCaptureRepository captures{client};
     ActivityInstanceRepository instances{client, ActivityBox::instance()};
     AssetRepository assets{client};
-    ActivityCaptureBloc capture{captures, instances, assets, fichiers};
+    LogRepository logRepository{client};
+    ActivityCaptureBloc capture{ActivityCaptureDeps{
+            captures, instances, assets, fichiers, logRepository, ActivityCaptureBox::instance(),
+            ActivityBox::instance(), ActivityInstanceBox::instance(), systemClock()}};
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     ActivityRepository activityRepository{client, ActivityBox::instance()};

@@ -29,6 +29,7 @@
 #include "repositories/equipment_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/gamme_repository.h"
+#include "repositories/log_repository.h"
 #include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/process_repository.h"
@@ -148,7 +149,10 @@ struct FooterShotProcess
                             ActivityInstanceBox::instance(), auth};
     ActivityCaptureRepository captures{client};
     AssetRepository assets{client};
-    ActivityCaptureBloc capture{captures, instances, assets, fichiers};
+    LogRepository logRepository{client};
+    ActivityCaptureBloc capture{ActivityCaptureDeps{
+            captures, instances, assets, fichiers, logRepository, ActivityCaptureBox::instance(),
+            ActivityBox::instance(), ActivityInstanceBox::instance(), systemClock()}};
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     GammeRepository gammes{client};

@@ -8,6 +8,7 @@
 #include "blocs/activity/activity_user_reset.h"
 #include "blocs/authentication/authentication_bloc.h"
 #include "blocs/message/message_bloc.h"
+#include "core/clock.h"
 #include "core/registry.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_equipment_repository.h"
@@ -15,7 +16,9 @@
 #include "repositories/activity_repository.h"
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/log_repository.h"
 #include "repositories/message_repository.h"
+#include "services/offline/offline_replay.h"
 #include "storages/activity_boxes.h"
 
 namespace tarvik {
@@ -28,9 +31,17 @@ void provideActivityServices(Registry &registry)
                 r.get<ActivityBox>(), r.get<ActivityInstanceBox>(), r.get<AuthenticationBloc>());
     });
     registry.factory<ActivityCaptureBloc>([](Registry &r) {
-        return std::make_unique<ActivityCaptureBloc>(
+        auto bloc = std::make_unique<ActivityCaptureBloc>(ActivityCaptureDeps{
                 r.get<ActivityCaptureRepository>(), r.get<ActivityInstanceRepository>(),
-                r.get<AssetRepository>(), r.get<FichierRepository>());
+                r.get<AssetRepository>(), r.get<FichierRepository>(), r.get<LogRepository>(),
+                r.get<ActivityCaptureBox>(), r.get<ActivityBox>(), r.get<ActivityInstanceBox>(),
+                systemClock()});
+        resetWhenUserChanges(r.get<AuthenticationBloc>(), *bloc, [holder = bloc.get()] {
+            holder->add(ActivityCaptureUserResetEvent{});
+        });
+        // The capture's work kept on the device goes with the one replay.
+        bloc->useOfflineReplay(r.get<offline::OfflineReplay>());
+        return bloc;
     });
     registry.factory<ActivityEquipmentBloc>([](Registry &r) {
         auto bloc = std::make_unique<ActivityEquipmentBloc>(r.get<ActivityEquipmentRepository>(),

@@ -1,5 +1,6 @@
 #include "modules/app/feature_steps.h"
 
+#include "blocs/activity/activity_capture_steps.h"
 #include "blocs/activity/activity_instance_steps.h"
 #include "blocs/authorization/authorization_steps.h"
 #include "blocs/equipment/equipment_services.h"
@@ -26,6 +27,7 @@ void registerFeatureSteps(ShellSteps &steps)
     registerProcessFilterSteps(steps);
     registerOrganisationSteps(steps);
     registerActivityInstanceSteps(steps);
+    registerActivityCaptureSteps(steps);
 }
 
 } // namespace tarvik

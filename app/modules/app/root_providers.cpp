@@ -62,6 +62,7 @@
 #include "repositories/image_repository.h"
 #include "repositories/language_repository.h"
 #include "repositories/location_repository.h"
+#include "repositories/log_repository.h"
 #include "repositories/mercure_repository.h"
 #include "repositories/message_collation_repository.h"
 #include "repositories/message_notification_repository.h"
@@ -157,6 +158,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
                                                             r.get<ActivityBox>());
     });
     provideRepository<ActivityCaptureRepository>(registry);
+    provideRepository<LogRepository>(registry);
     provideRepository<ActivityPlanningRepository>(registry);
     provideRepository<PageRepository>(registry);
     provideRepository<SurveyRepository>(registry);

@@ -268,6 +268,10 @@ public:
         std::optional<qint64> instanceId;
         if (entry.value("activiteInstanceId").isInt()) {
             instanceId = entry.value("activiteInstanceId").toInt();
+            // An instance made on the device that the server has made since, in an earlier run
+            // or outside the process work, is known by its track id.
+            if (const std::optional<qint64> server = serverInstanceOf(m_instances, *instanceId))
+                instanceId = server;
             // A local id is never sent.
             if (OfflineQueue(kActivityInstanceCreationBox).get(MapKey(*instanceId)))
                 co_return WorkOutcome::kept(

@@ -6,12 +6,14 @@
 #include "blocs/activity/activity_capture_bloc.h"
 #include "blocs/authentication/authentication_bloc.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/activity_instance_repository.h"
 #include "repositories/activity_repository.h"
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
+#include "repositories/log_repository.h"
 #include "storages/activity_boxes.h"
 #include "support/api_test_helpers.h"
 #include "support/fake_server/fake_server.h"
@@ -40,6 +42,19 @@ public:
     ActivityCaptureRepository captures{client};
     AssetRepository assets{client};
     FichierRepository files{client};
+    LogRepository logs{client};
+    ActivityCaptureDeps captureDeps()
+    {
+        return {captures,
+                instances,
+                assets,
+                files,
+                logs,
+                ActivityCaptureBox::instance(),
+                ActivityBox::instance(),
+                ActivityInstanceBox::instance(),
+                systemClock()};
+    }
 };
 
 ActivityInstance instanceNumbered(qint64 id)
@@ -95,7 +110,7 @@ TEST_F(ActivityHoldersTest, TheListComesFromTheServerOrOfflineFromTheDeviceAndKe
 
 TEST_F(ActivityHoldersTest, ResetsEmptyTheCaptureButKeepTheValuesOfProcesses)
 {
-    ActivityCaptureBloc bloc(captures, instances, assets, files);
+    ActivityCaptureBloc bloc(captureDeps());
     ActivityCaptureState s;
     s.status = StatusEnum::success;
     s.progress = 40;
@@ -131,7 +146,7 @@ TEST_F(ActivityHoldersTest, ResetsEmptyTheCaptureButKeepTheValuesOfProcesses)
 TEST_F(ActivityHoldersTest, NonConformReadingsAreLinkedToAProcessOnlyForAnEquipmentInHand)
 {
     server.route("PUT", "/api/equipments/610/link-process", FakeAnswer::json(QByteArray("{}")));
-    ActivityCaptureBloc bloc(captures, instances, assets, files);
+    ActivityCaptureBloc bloc(captureDeps());
     bloc.add(ActivityCaptureSurveysLinkProcessEvent{9300});
     runSync(bloc.idle());
     EXPECT_TRUE(server.requests().isEmpty());

@@ -14,6 +14,7 @@
 #include "repositories/activity_instance_repository.h"
 #include "repositories/asset_repository.h"
 #include "repositories/gamme_repository.h"
+#include "repositories/log_repository.h"
 #include "storages/activity_boxes.h"
 #include "storages/process_boxes.h"
 #include "storages/routine_boxes.h"
@@ -236,8 +237,11 @@ protected:
     ActivityCaptureRepository captureRepository{client};
     ActivityInstanceRepository instanceRepository{client, ActivityBox::instance()};
     AssetRepository assetRepository{client};
-    EventRecorder<ActivityCaptureBloc> capture{captureRepository, instanceRepository,
-                                               assetRepository, fichiers};
+    LogRepository logRepository{client};
+    EventRecorder<ActivityCaptureBloc> capture{ActivityCaptureDeps{
+            captureRepository, instanceRepository, assetRepository, fichiers, logRepository,
+            ActivityCaptureBox::instance(), ActivityBox::instance(),
+            ActivityInstanceBox::instance(), systemClock()}};
     GammeRepository gammeRepository{client};
     EventRecorder<GammeBloc> routines{
             gammeRepository, GammeBoxes{GammeMetricBox::instance(), GammeModeleBox::instance()}};

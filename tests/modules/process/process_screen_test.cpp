@@ -35,6 +35,7 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/authorization_repository.h"
 #include "repositories/gamme_repository.h"
+#include "repositories/log_repository.h"
 #include "repositories/message_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/user_repository.h"
@@ -239,7 +240,11 @@ protected:
                             ActivityInstanceBox::instance(), auth};
     ActivityCaptureRepository captureRepository{client};
     AssetRepository assetRepository{client};
-    ActivityCaptureBloc capture{captureRepository, instanceRepository, assetRepository, fichiers};
+    LogRepository logRepository{client};
+    ActivityCaptureBloc capture{ActivityCaptureDeps{
+            captureRepository, instanceRepository, assetRepository, fichiers, logRepository,
+            ActivityCaptureBox::instance(), ActivityBox::instance(),
+            ActivityInstanceBox::instance(), systemClock()}};
     MessageRepository messageRepository{client};
     MessageBloc messages{messageRepository, fichiers};
     GammeRepository gammeRepository{client};
