@@ -7,6 +7,7 @@
 #include "components/shared/splash_view.h"
 #include "core/registry.h"
 #include "modules/access_denied/access_denied_routes.h"
+#include "modules/activity/activity_instance_routes.h"
 #include "modules/activity_capture/activity_capture_parts.h"
 #include "modules/app/media_wiring.h"
 #include "modules/authorization/authorization_parts.h"
@@ -81,6 +82,7 @@ void registerFeatureRoutes(RouteTable &table, const ScreenServices &given)
     registerProcessListRoutes(table, services);
     registerGammeRoutes(table, services);
     registerEquipmentRoutes(table, services);
+    registerActivityRunRoutes(table, services);
     registerErrorRoutes(table, services);
     *chatRoute = table.contains(QString::fromLatin1(kChatRoute));
 }
