@@ -92,7 +92,7 @@ public:
     QLineEdit *searchField() const;
     ActivityPlanningListView *list() const { return m_list; }
     bool busy() const;
-    const ActivityPlanningBloc &planning() const { return *m_planning; }
+    ActivityPlanningBloc &planning() const { return *m_planning; }
 
 private:
     void rebuild();
