@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -27,16 +26,17 @@ QUrl placementEditorUrl(const QUrl &apiHost, const PlacementEditorParams &params
     while (path.endsWith(u'/'))
         path.chop(1);
     address.setPath(path + QStringLiteral("/mx-graph"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("id"), QString::number(params.equipmentId));
-    query.addQueryItem(QStringLiteral("objectActiviteId"),
-                       QString::number(params.objectActiviteId));
-    // Percent-encoded, so that a code holding "&" or "=" stays one value.
-    query.addQueryItem(QStringLiteral("typeCode"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(params.typeCode)));
-    query.addQueryItem(QStringLiteral("isPortrait"),
-                       params.portrait ? QStringLiteral("1") : QStringLiteral("0"));
-    address.setQuery(query);
+    // Written by hand: QUrlQuery drops the "=" of an empty value.
+    const auto encoded = [](const QString &value) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
+    address.setQuery(QStringLiteral("id=") + QString::number(params.equipmentId)
+                             + QStringLiteral("&objectActiviteId=")
+                             + QString::number(params.objectActiviteId)
+                             + QStringLiteral("&typeCode=") + encoded(params.typeCode)
+                             + QStringLiteral("&isPortrait=")
+                             + (params.portrait ? QStringLiteral("1") : QStringLiteral("0")),
+                     QUrl::StrictMode);
     address.setFragment(QString());
     return address;
 }
@@ -149,7 +149,7 @@ ActivityPropertyVisualView::ActivityPropertyVisualView(PlacementEditorServices s
 
     if (m_services.webViews) {
         try {
-            m_web = m_services.webViews->createPrivate(m_body, m_address);
+            m_web = m_services.webViews->createPrivate(m_body, m_services.apiHost);
         } catch (const std::exception &e) {
             qCWarning(lcUi) << "The placement editor's web view cannot be made:" << e.what();
         }

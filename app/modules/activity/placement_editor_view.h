@@ -65,7 +65,8 @@ public:
     bool loading() const { return m_loading; }
     // Null without a web engine.
     InAppWebView *webView() const { return m_web; }
-    // The failure line, hidden unless the page or the engine failed.
+    // The failure line and its retry button, hidden unless the page or the engine failed.
+    QWidget *failureBox() const { return m_failureBox; }
     QLabel *failure() const { return m_failure; }
 
 private:
