@@ -136,8 +136,17 @@ ActivityPlanningListView::ActivityPlanningListView(const QList<Activity> &activi
 
 ActivityPlanningView::ActivityPlanningView(ActivityPlanningScreenServices services,
                                            std::optional<qint64> softwareId, QWidget *parent)
+    : ActivityPlanningView(
+            services,
+            std::make_unique<ActivityPlanningBloc>(services.plannings, services.instances),
+            softwareId, parent)
+{ }
+
+ActivityPlanningView::ActivityPlanningView(ActivityPlanningScreenServices services,
+                                           std::unique_ptr<ActivityPlanningBloc> planning,
+                                           std::optional<qint64> softwareId, QWidget *parent)
     : QWidget(parent), m_services(services), m_softwareId(softwareId),
-      m_planning(std::make_unique<ActivityPlanningBloc>(services.plannings, services.instances))
+      m_planning(std::move(planning))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);

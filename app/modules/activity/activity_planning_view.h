@@ -86,6 +86,10 @@ public:
     // Without a software id the screen loads nothing and says there is nothing to plan.
     ActivityPlanningView(ActivityPlanningScreenServices services, std::optional<qint64> softwareId,
                          QWidget *parent = nullptr);
+    // With a holder made by the caller, which the screen then owns.
+    ActivityPlanningView(ActivityPlanningScreenServices services,
+                         std::unique_ptr<ActivityPlanningBloc> planning,
+                         std::optional<qint64> softwareId, QWidget *parent = nullptr);
     // The holder may still be answering a request: it goes once idle.
     ~ActivityPlanningView() override;
 

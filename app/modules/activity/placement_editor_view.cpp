@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace tarvik {
 
 QUrl placementEditorUrl(const QUrl &apiHost, const PlacementEditorParams &params)
@@ -191,13 +193,16 @@ QCoro::Task<void> ActivityPropertyVisualView::open()
     InAppWebView *web = m_web;
     const QList<WebCookie> cookies = placementEditorCookies(
             m_services.apiHost, m_services.cookies.cookiesForUrl(m_services.apiHost));
-    // Each cookie is in the store before the page asks for it.
-    for (const WebCookie &cookie : cookies) {
-        QCoro::Task<void> set = web->setCookie(cookie);
+    // Each cookie is in the store before the page asks for it; the stores take them together.
+    std::vector<QCoro::Task<void>> setting;
+    setting.reserve(std::size_t(cookies.size()));
+    for (const WebCookie &cookie : cookies)
+        setting.push_back(web->setCookie(cookie));
+    // Each ends soon once the view is gone: all are awaited before the frame goes.
+    for (QCoro::Task<void> &set : setting)
         co_await set;
-        if (!*alive)
-            co_return;
-    }
+    if (!*alive)
+        co_return;
     web->load(m_address);
 }
 
