@@ -2,6 +2,7 @@
 
 #include "core/translation_service.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,6 +72,32 @@ QLabel *activityRunFailureText(const QString &text, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
+}
+
+QString isolatedDate(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+ActivityRunText::ActivityRunText(QString text, QWidget *parent)
+    : QLabel(parent), m_full(std::move(text))
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+    const Qt::Alignment side = QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
+    setText(m_full);
+}
+
+void ActivityRunText::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+    if (shown != text())
+        setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full);
 }
 
 ActivitySyncMark::ActivitySyncMark(bool synchronized, QWidget *parent)

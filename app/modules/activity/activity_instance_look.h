@@ -6,6 +6,7 @@
 #include "theme/theme.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QWidget>
 
 class QLabel;
@@ -45,6 +46,25 @@ QString activityRunStyle(const ThemeData &theme);
 QWidget *activityRunDivider(QWidget *parent);
 // What went wrong, in the failure tone, centred.
 QLabel *activityRunFailureText(const QString &text, QWidget *parent);
+
+// A date and time kept in its own order inside a right-to-left line.
+QString isolatedDate(const QString &text);
+
+// One line of a row that gives way to the others: elided at its end when narrow, and put at
+// the start of the screen's reading direction whatever the language of its text.
+class ActivityRunText final : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ActivityRunText(QString text, QWidget *parent = nullptr);
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_full;
+};
 
 // The synchronisation mark of a run: a cloud with a tick, or crossed out.
 class ActivitySyncMark final : public QWidget

@@ -93,7 +93,7 @@ ActivityInstanceListItemView::ActivityInstanceListItemView(const ActivityInstanc
     row->setContentsMargins(look.sideInset, 0, look.sideInset, 0);
     row->setSpacing(look.gap);
     const auto text = [this](const QString &shown, const char *role) {
-        auto *label = new QLabel(shown, this);
+        auto *label = new ActivityRunText(shown, this);
         label->setProperty("role", QString::fromLatin1(role));
         m_texts.append(label);
         return label;
@@ -106,7 +106,11 @@ ActivityInstanceListItemView::ActivityInstanceListItemView(const ActivityInstanc
     QLabel *name = text(instance.name.value_or(QString()), "runText");
     name->setWordWrap(false);
     middle->addWidget(name);
-    middle->addWidget(text(instanceLastCaptureText(instance), "runNote"));
+    middle->addWidget(text(uiText(u"Dernière saisie") + QStringLiteral(": ")
+                                   + isolatedDate(formatDate(instance.updatedDate,
+                                                             QStringLiteral("dd/MM/yy HH:mm"))
+                                                          .value_or(QString())),
+                           "runNote"));
     middle->addStretch(1);
     row->addLayout(middle, 10);
     row->addWidget(text(instanceProgressText(instance), "runText"), 5);
@@ -228,6 +232,7 @@ void ActivityInstanceView::rebuild()
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new ActivityInstanceListView(
             instancesMatching(state.data, m_search),
             [this](const ActivityInstance &instance) { open(instance); });

@@ -71,12 +71,12 @@ ActivityPlanningListItemView::ActivityPlanningListItemView(const Activity &activ
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(look.sideInset, 0, look.sideInset, 0);
     row->setSpacing(look.gap);
-    m_label = new QLabel(activity.name.value_or(QString()), this);
+    m_label = new ActivityRunText(activity.name.value_or(QString()), this);
     m_label->setProperty("role", QStringLiteral("runText"));
     row->addWidget(m_label, 1);
-    m_due = new QLabel(
-            formatDate(activity.dueDate, QStringLiteral("dd/MM/yy HH:mm")).value_or(QString()),
-            this);
+    m_due = new QLabel(isolatedDate(formatDate(activity.dueDate, QStringLiteral("dd/MM/yy HH:mm"))
+                                            .value_or(QString())),
+                       this);
     m_due->setProperty("role", QStringLiteral("runNote"));
     row->addWidget(m_due);
     setAccessibleName(m_label->text());
@@ -166,6 +166,7 @@ ActivityPlanningView::ActivityPlanningView(ActivityPlanningScreenServices servic
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);
     m_progress = new Progress(m_scroll);
     m_progress->hide();

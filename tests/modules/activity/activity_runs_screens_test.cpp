@@ -67,11 +67,18 @@ public:
     RecordingNotify notify;
 };
 
+// What a label reads, without the marks that keep a date in order in an Arabic line.
+QString readText(const QLabel *label)
+{
+    QString text = label->text();
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
 QStringList textsOf(const ActivityInstanceListItemView &row)
 {
     QStringList out;
     for (const QLabel *label : row.texts())
-        out.append(label->text());
+        out.append(readText(label));
     return out;
 }
 
@@ -196,8 +203,8 @@ TEST_F(ActivityRunsScreensTest, EachCreatedRunOpensOnceAndAFailedCreationIsToldO
     EXPECT_FALSE(view.busy());
     ASSERT_EQ(view.list()->rows().size(), 2);
     EXPECT_EQ(view.list()->rows()[0]->label()->text(), QStringLiteral("Tournée chaufferie"));
-    EXPECT_EQ(view.list()->rows()[0]->dueDate()->text(), QStringLiteral("31/12/26 08:30"));
-    EXPECT_EQ(view.list()->rows()[1]->dueDate()->text(), QString());
+    EXPECT_EQ(readText(view.list()->rows()[0]->dueDate()), QStringLiteral("31/12/26 08:30"));
+    EXPECT_EQ(readText(view.list()->rows()[1]->dueDate()), QString());
 
     QTest::mouseClick(view.list()->rows()[0], Qt::LeftButton);
     runSync(view.planning().idle());
