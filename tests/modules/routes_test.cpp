@@ -45,6 +45,7 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     names << availableMenuSlugs() << "process"
           << "gamme";
     names << "/mm_equipement/detail";
+    names << "activity_progress" << "activity_planning";
     EXPECT_EQ(table.names(), names);
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);
