@@ -39,7 +39,10 @@ public:
     // Shows HTML given as text; relative addresses in it resolve against `baseUrl`.
     virtual void loadHtml(const QString &html, const QUrl &baseUrl) = 0;
     virtual void runJavaScript(const QString &script) = 0;
+    // Completes once the view's store holds the cookie (or the store gave up on it).
     virtual QCoro::Task<void> setCookie(WebCookie cookie) = 0;
+    // Forgets every cookie of the view's store.
+    virtual void deleteAllCookies() = 0;
     virtual Subscription onLoadStarted(std::function<void()> listener) = 0;
     virtual Subscription onLoadFinished(std::function<void(bool ok)> listener) = 0;
 };
@@ -51,6 +54,10 @@ public:
     virtual ~InAppWebViewFactory() = default;
     // A view whose widget is a child of `parent`, which owns it (the view goes with it).
     virtual InAppWebView *create(QWidget *parent) = 0;
+    // A view with a cookie store of its own, in memory only, which goes with the view: what is set
+    // in it reaches no other page. Its frames open pages of `origin` only (scheme, host and port);
+    // any other navigation is refused, and the page opens no window.
+    virtual InAppWebView *createPrivate(QWidget *parent, const QUrl &origin) = 0;
 };
 
 } // namespace tarvik

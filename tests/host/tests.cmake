@@ -46,6 +46,20 @@ if(TARGET tarvik_plugin_web_view_window)
     endif()
 endif()
 
+if(TARGET tarvik_plugin_in_app_web_view)
+    tarvik_test_program(in_app_web_view_plugin_test program)
+    target_link_libraries(${program} PRIVATE tarvik_plugin_in_app_web_view)
+    target_compile_definitions(${program} PRIVATE TARVIK_TEST_IN_APP_WEB_VIEW)
+    # As the window's test: the web engine's size mismatch at teardown, alone without that check.
+    if(TARVIK_SANITIZE)
+        tarvik_test_alone(in_app_web_view_plugin_test command)
+        add_test(NAME in_app_web_view_plugin_test COMMAND ${command})
+        set_tests_properties(in_app_web_view_plugin_test PROPERTIES
+            TIMEOUT 600
+            ENVIRONMENT "${test_environment};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
+    endif()
+endif()
+
 if(TARGET tarvik_plugin_audio_recorder AND TARGET tarvik_plugin_audio_player
    AND TARGET tarvik_plugin_pdf)
     tarvik_test_program(media_plugins_test program)

@@ -59,10 +59,15 @@ TEST(MaintenancePage, WithoutAWebViewTheIndicatorEndsOnAMessage)
     struct NoView final : InAppWebViewFactory
     {
         InAppWebView *create(QWidget *) override { return nullptr; }
+        InAppWebView *createPrivate(QWidget *, const QUrl &) override { return nullptr; }
     };
     struct BrokenEngine final : InAppWebViewFactory
     {
         InAppWebView *create(QWidget *) override
+        {
+            throw std::runtime_error("the web engine cannot start");
+        }
+        InAppWebView *createPrivate(QWidget *, const QUrl &) override
         {
             throw std::runtime_error("the web engine cannot start");
         }

@@ -33,6 +33,20 @@ std::optional<ProcessScreenArguments> ProcessScreenArguments::from(const Value &
     return a;
 }
 
+std::optional<ActivityCaptureArguments> ActivityCaptureArguments::from(const Value &arguments)
+{
+    const ValueMap map = arguments.isMap() ? arguments.toMap() : ValueMap();
+    const std::optional<qint64> id = routeIdOf(map.value("instanceId"));
+    if (!id)
+        return std::nullopt;
+    return ActivityCaptureArguments{*id, routeIdOf(map.value("activityId")).value_or(0)};
+}
+
+Value ActivityCaptureArguments::toValue() const
+{
+    return Value(ValueMap{{"instanceId", Value(instanceId)}, {"activityId", Value(activityId)}});
+}
+
 Value ProcessScreenArguments::toValue() const
 {
     ValueMap map{{"processId", Value(processId)}};

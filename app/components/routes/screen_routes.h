@@ -25,6 +25,22 @@ std::optional<QString> equipmentDetailProperty(const QString &recordKey);
 // The conversation screen of a process: {"processId", "title", "flag"}.
 inline constexpr const char *kChatRoute = "/chatV2";
 
+// The capture of one run of an activity: ActivityCaptureArguments.
+inline constexpr const char *kActivityCaptureRoute = "/activity_capture";
+
+struct ActivityCaptureArguments
+{
+    qint64 instanceId = 0;
+    qint64 activityId = 0;
+
+    // From the route's map: "instanceId" (required), "activityId".
+    static std::optional<ActivityCaptureArguments> from(const Value &arguments);
+    Value toValue() const;
+
+    friend bool operator==(const ActivityCaptureArguments &, const ActivityCaptureArguments &)
+            = default;
+};
+
 // What the process screen is opened with; fixed for its lifetime.
 struct ProcessScreenArguments
 {

@@ -7,6 +7,7 @@
 #include "components/shared/splash_view.h"
 #include "core/registry.h"
 #include "modules/access_denied/access_denied_routes.h"
+#include "modules/activity/activity_instance_routes.h"
 #include "modules/activity/activity_routes.h"
 #include "modules/activity_capture/activity_capture_parts.h"
 #include "modules/app/media_wiring.h"
@@ -82,7 +83,15 @@ void registerFeatureRoutes(RouteTable &table, const ScreenServices &given)
     registerProcessListRoutes(table, services);
     registerGammeRoutes(table, services);
     registerEquipmentRoutes(table, services);
-    registerActivityRoutes(table, services);
+    // The equipment screen of an activity opens the readings screen of one of its equipment.
+    const ActivityReadingsBuilder readings = activityReadingsBuilder(services);
+    registerActivityRoutes(table, services,
+                           [readings](const activity_setup::ActivityReadingsRequest &r) -> QWidget * {
+                               return readings ? readings(r.equipment, r.activityValid, r.panel,
+                                                          r.close)
+                                               : nullptr;
+                           });
+    registerActivityRunRoutes(table, services);
     registerErrorRoutes(table, services);
     *chatRoute = table.contains(QString::fromLatin1(kChatRoute));
 }

@@ -40,6 +40,11 @@ public:
         reportAbsentPart("map web views");
         return nullptr;
     }
+    InAppWebView *createPrivate(QWidget *, const QUrl &) override
+    {
+        reportAbsentPart("map web views");
+        return nullptr;
+    }
 };
 
 } // namespace

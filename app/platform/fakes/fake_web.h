@@ -7,7 +7,10 @@
 
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 namespace tarvik::fakes {
 
@@ -94,6 +97,8 @@ public:
     QList<QString> html;
     QList<QString> scripts;
     QList<WebCookie> cookies;
+    std::optional<QUrl> origin; // set for a private view
+    int cookieDeletions = 0;
 
     QWidget *widget() override { return this; }
     void load(const QUrl &url) override { loads.append(url); }
@@ -103,6 +108,11 @@ public:
     {
         cookies.append(cookie);
         co_return;
+    }
+    void deleteAllCookies() override
+    {
+        cookies.clear();
+        ++cookieDeletions;
     }
     Subscription onLoadStarted(std::function<void()> listener) override
     {
@@ -133,6 +143,13 @@ public:
     InAppWebView *create(QWidget *parent) override
     {
         auto *view = new FakeInAppWebView(parent);
+        made.append(view);
+        return view;
+    }
+    InAppWebView *createPrivate(QWidget *parent, const QUrl &origin) override
+    {
+        auto *view = new FakeInAppWebView(parent);
+        view->origin = origin;
         made.append(view);
         return view;
     }
