@@ -373,4 +373,19 @@ bool ActivityPropertyFormView::submitForm()
     return true;
 }
 
+ChoiceSelection *ActivityPropertyFormView::choiceSelection() const
+{
+    return m_choices.data();
+}
+
+ShowOptions *ActivityPropertyFormView::showOptions() const
+{
+    return m_showOptions.data();
+}
+
+CibleSelection *ActivityPropertyFormView::cibleSelection() const
+{
+    return m_cible.data();
+}
+
 } // namespace tarvik::activity_setup

@@ -74,9 +74,10 @@ public:
     TypeSelect *typeSelect() const { return m_typeSelect; }
     QWidget *section() const { return m_section; }
     QPushButton *submitButton() const { return m_submit; }
-    ChoiceSelection *choiceSelection() const { return m_choices; }
-    ShowOptions *showOptions() const { return m_showOptions; }
-    CibleSelection *cibleSelection() const { return m_cible; }
+    // Out of line: the editors' classes are only declared here.
+    ChoiceSelection *choiceSelection() const;
+    ShowOptions *showOptions() const;
+    CibleSelection *cibleSelection() const;
 
 private:
     void rebuild();
