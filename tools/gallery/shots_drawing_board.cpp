@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtPdf/QPdfDocument>
 
