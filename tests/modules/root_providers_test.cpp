@@ -8,6 +8,7 @@
 #include "components/routes/screen_parts.h"
 #include "config/api_client.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/registry.h"
 #include "modules/activity_capture/activity_progress_view.h"
 #include "modules/authorization/authorization_watcher.h"
@@ -23,6 +24,7 @@
 #include "storages/equipment_general_tab_repository.h"
 #include "support/recording_navigator.h"
 #include "support/recording_notify.h"
+#include "support/sign_in_setup.h"
 #include "support/test_store.h"
 
 #include <QLabel>
@@ -199,6 +201,10 @@ TEST(RootProviders, EachFeaturesPartIsServedByNameOverTheRootHolders)
     ApiClient client;
     Registry registry(Unprovided::Refuse);
     provideRootServices(registry, client);
+    // The capture holder follows the sign-in, as in the program.
+    tarvik::testing::SignInSetup signIn(client);
+    const FixedClock clock(qint64(0));
+    provideSignInServices(registry, signIn.repository, signIn.records, clock, 0);
     const ScreenParts &parts = registry.get<ScreenParts>();
     EXPECT_EQ(parts.names(),
               (QStringList{kChatButtonPart, kAuthorizationWatchPart, kCaptureProgressPart}));

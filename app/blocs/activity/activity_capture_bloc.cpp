@@ -18,7 +18,7 @@ namespace tarvik {
 
 namespace {
 
-bool sameId(const Value &v, qint64 id)
+bool captureSameId(const Value &v, qint64 id)
 {
     return (v.isInt() && v.toInt() == id) || (v.isDouble() && v.toDouble() == double(id))
             || (v.isText() && v.toText() == QString::number(id));
@@ -242,7 +242,7 @@ QList<Equipment> ActivityCaptureBloc::storedEquipments(const ActivityInstance &i
             if (!e.equipmentId || e.activiteId != inHand.activityId)
                 continue;
             for (const Value &id : instance->equipmentIds.values()) {
-                if (sameId(id, *e.equipmentId)) {
+                if (captureSameId(id, *e.equipmentId)) {
                     out.append(e);
                     break;
                 }
@@ -405,8 +405,13 @@ QCoro::Task<void> ActivityCaptureBloc::onGetSurveys(const ActivityCaptureSurveys
         co_return;
     }
     ActivityCaptureState s = state();
-    s.data = updateActivityCapture(previous, previousCompleted);
-    s.surveys = makeSurveys(sorted, processId);
+    try {
+        s.data = updateActivityCapture(previous, previousCompleted);
+        s.surveys = makeSurveys(sorted, processId);
+    } catch (...) {
+        emitState(failed(std::move(s), failureOf(std::current_exception(), "Readings unreadable")));
+        co_return;
+    }
     s.graphical = std::move(graphical);
     s.status = StatusEnum::success;
     emitState(std::move(s));
@@ -420,15 +425,19 @@ ActivityCaptureBloc::onValidatedEquipment(const ActivityCaptureSurveyValidatedEv
     const std::optional<ActivityCapture> &data = state().data;
     if (!data)
         co_return;
-    QList<Equipment> equipments = data->equipments.toList();
-    for (Equipment &e : equipments) {
-        if (e.id == event.equipment.id) {
-            e = event.equipment.copyWith({.validated = event.validated});
-            ActivityCaptureState s = state();
-            s.data = data->copyWith(TypedList<Equipment>(equipments), data->activityConditions);
-            emitState(std::move(s));
-            co_return;
+    try {
+        QList<Equipment> equipments = data->equipments.toList();
+        for (Equipment &e : equipments) {
+            if (e.id == event.equipment.id) {
+                e = event.equipment.copyWith({.validated = event.validated});
+                ActivityCaptureState s = state();
+                s.data = data->copyWith(TypedList<Equipment>(equipments), data->activityConditions);
+                emitState(std::move(s));
+                co_return;
+            }
         }
+    } catch (...) {
+        emitState(failed(state(), failureOf(std::current_exception(), "Equipment not marked")));
     }
 }
 
@@ -436,10 +445,15 @@ QCoro::Task<void>
 ActivityCaptureBloc::onSurveyCompleted(const ActivityCaptureSurveyCompletedEvent &)
 {
     ActivityCaptureState s = state();
-    s.data = updateActivityCapture(s.equipment, true);
+    try {
+        s.data = updateActivityCapture(s.equipment, true);
+    } catch (...) {
+        emitState(
+                failed(std::move(s), failureOf(std::current_exception(), "Equipment not marked")));
+        co_return;
+    }
     s.status = StatusEnum::success;
     emitState(std::move(s));
-    co_return;
 }
 
 QCoro::Task<void> ActivityCaptureBloc::onCalculate(const ActivityCaptureCalculateEvent &event)

@@ -12,6 +12,10 @@ namespace tarvik {
 
 void registerActivityCaptureSteps(ShellSteps &steps)
 {
+    // The stand-in's place: after the equipment.
+    steps.startup.add({QStringLiteral("ActivityCapture.getAll"), 200, [](const StartupContext &c) {
+                           c.registry.get<ActivityCaptureBloc>().add(ActivityCaptureGetAllEvent{});
+                       }});
     steps.queues.add({QStringLiteral("ActivityCapture.queue"), offline::kActivityCaptureOrder,
                       [](Registry &r, offline::OfflineReplay &replay) {
                           offline::CaptureReplayNotes notes;

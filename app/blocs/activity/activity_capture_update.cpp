@@ -14,10 +14,10 @@ namespace tarvik {
 namespace {
 
 // Readings 13 and 14 keep an asset or photo id: the log names it rather than its text.
-constexpr qint64 kAudioReading = 13;
-constexpr qint64 kPhotoReading = 14;
+constexpr qint64 kCaptureAudioReading = 13;
+constexpr qint64 kCapturePhotoReading = 14;
 
-qsizetype indexOfSurvey(const QList<Survey> &readings, qint64 id)
+qsizetype captureIndexOfSurvey(const QList<Survey> &readings, qint64 id)
 {
     for (qsizetype i = 0; i < readings.size(); ++i)
         if (readings[i].id == id)
@@ -25,13 +25,13 @@ qsizetype indexOfSurvey(const QList<Survey> &readings, qint64 id)
     return -1;
 }
 
-bool sameEquipment(const std::optional<Equipment> &a, const std::optional<Equipment> &b)
+bool captureSameEquipment(const std::optional<Equipment> &a, const std::optional<Equipment> &b)
 {
     return a.has_value() == b.has_value() && (!a || a->id == b->id);
 }
 
-ValueMap observationEntry(const Observation &o, const Survey &reading,
-                          const std::optional<Equipment> &equipment, qint64 instanceId)
+ValueMap captureObservationEntry(const Observation &o, const Survey &reading,
+                                 const std::optional<Equipment> &equipment, qint64 instanceId)
 {
     ValueList files;
     if (o.pictures)
@@ -73,7 +73,7 @@ ValueMap ActivityCaptureBloc::toJson(const QList<Survey> &readings,
             entry.insert("type", kSignatureReading);
         if (r.observation)
             entry.insert("observation",
-                         observationEntry(*r.observation, r, equipment, instance.id));
+                         captureObservationEntry(*r.observation, r, equipment, instance.id));
         // Microseconds, never decreasing within one body.
         entry.insert("idx", idx + i);
         entry.insert("name", r.name);
@@ -125,21 +125,27 @@ QCoro::Task<ActivityCaptureState> ActivityCaptureBloc::updateSurvey(ActivityCapt
     // The state as it is now: changes made while this one travelled stay.
     ActivityCaptureState now = state();
     // When the user moved on to another equipment, only the status and what came back change.
-    const bool sameInHand = sameEquipment(now.equipment, s.equipment);
+    const bool sameInHand = captureSameEquipment(now.equipment, s.equipment);
 
     if (!error) {
-        if (sameInHand) {
-            now.surveys = mergeUpdateAnswer(now.surveys, answer);
-            const Value &completed = answer.value("completed");
-            const std::optional<bool> done
-                    = completed.isBool() ? std::optional<bool>(completed.toBool()) : std::nullopt;
-            now.data = updateActivityCapture(now.equipment, done);
-            if (done && now.equipment)
-                now.equipment = now.equipment->copyWith({.completed = *done});
+        try {
+            if (sameInHand) {
+                now.surveys = mergeUpdateAnswer(now.surveys, answer);
+                const Value &completed = answer.value("completed");
+                const std::optional<bool> done = completed.isBool()
+                        ? std::optional<bool>(completed.toBool())
+                        : std::nullopt;
+                now.data = updateActivityCapture(now.equipment, done);
+                if (done && now.equipment)
+                    now.equipment = now.equipment->copyWith({.completed = *done});
+            }
+            now.objectActivityValues = mapObjectValues(answer.value("objectActiviteValues"), sent);
+            now.status = StatusEnum::updated;
+            co_return now.mappingConditions();
+        } catch (...) {
+            co_return failed(state(),
+                             failureOf(std::current_exception(), "Update answer unreadable"));
         }
-        now.objectActivityValues = mapObjectValues(answer.value("objectActiviteValues"), sent);
-        now.status = StatusEnum::updated;
-        co_return now.mappingConditions();
     }
 
     const CaptureFailure failure = failureOf(error, "Reading not sent");
@@ -183,7 +189,7 @@ QCoro::Task<void> ActivityCaptureBloc::onChangeSurvey(const ActivityCaptureSurve
     const std::optional<qint64> stepId = event.stepId;
 
     ActivityCaptureState s = state();
-    const qsizetype at = indexOfSurvey(s.surveys, surveyId);
+    const qsizetype at = captureIndexOfSurvey(s.surveys, surveyId);
     if (at < 0)
         co_return;
     s.surveys[at] = s.surveys[at].copyWith({.value = value, .parentId = s.surveys[at].parentId});
@@ -194,7 +200,12 @@ QCoro::Task<void> ActivityCaptureBloc::onChangeSurvey(const ActivityCaptureSurve
     } else {
         s.surveyValues.insert(surveyId, value);
     }
-    s.surveys = showSurveys(std::move(s.surveys), surveyId, value);
+    try {
+        s.surveys = showSurveys(std::move(s.surveys), surveyId, value);
+    } catch (...) {
+        emitState(failed(std::move(s), failureOf(std::current_exception(), "Reading not changed")));
+        co_return;
+    }
     if (processId)
         s.processId = processId;
     // Published at once, so that a change made before the answer builds on this one.
@@ -241,18 +252,24 @@ QCoro::Task<void> ActivityCaptureBloc::onUpdateSurvey(const ActivityCaptureSurve
     if (generation != m_generation)
         co_return;
     if (!error) {
-        ActivityCaptureState s = state();
-        if (sameEquipment(s.equipment, equipment)) {
-            s.surveys = mergeUpdateAnswer(s.surveys, answer);
-            const Value &completed = answer.value("completed");
-            s.data = updateActivityCapture(
-                    s.equipment,
-                    completed.isBool() ? std::optional<bool>(completed.toBool()) : std::nullopt);
-            s.objectActivityValues
-                    = mapObjectValues(answer.value("objectActiviteValues"), s.surveys);
+        try {
+            ActivityCaptureState s = state();
+            if (captureSameEquipment(s.equipment, equipment)) {
+                s.surveys = mergeUpdateAnswer(s.surveys, answer);
+                const Value &completed = answer.value("completed");
+                s.data = updateActivityCapture(s.equipment,
+                                               completed.isBool()
+                                                       ? std::optional<bool>(completed.toBool())
+                                                       : std::nullopt);
+                s.objectActivityValues
+                        = mapObjectValues(answer.value("objectActiviteValues"), s.surveys);
+            }
+            s.status = StatusEnum::updated;
+            emitState(s.mappingConditions());
+        } catch (...) {
+            emitState(failed(state(),
+                             failureOf(std::current_exception(), "Update answer unreadable")));
         }
-        s.status = StatusEnum::updated;
-        emitState(s.mappingConditions());
         co_return;
     }
     const CaptureFailure failure = failureOf(error, "Readings of the equipment not sent");
@@ -285,7 +302,7 @@ ActivityCaptureBloc::onGetObservation(const ActivityCaptureSurveyGetObservationE
 {
     const quint64 generation = m_generation;
     const qint64 surveyId = event.surveyId;
-    const qsizetype at = indexOfSurvey(state().surveys, surveyId);
+    const qsizetype at = captureIndexOfSurvey(state().surveys, surveyId);
     if (at < 0) {
         qCWarning(lcLogicActivity)
                 << "Observation asked of reading" << surveyId << "not in the capture";
@@ -312,7 +329,7 @@ ActivityCaptureBloc::onGetObservation(const ActivityCaptureSurveyGetObservationE
         co_return;
     }
     ActivityCaptureState s = state();
-    const qsizetype now = indexOfSurvey(s.surveys, surveyId);
+    const qsizetype now = captureIndexOfSurvey(s.surveys, surveyId);
     if (now >= 0 && observation) {
         const Survey &r = s.surveys[now];
         s.surveys[now] = r.copyWith(
@@ -326,7 +343,7 @@ QCoro::Task<void>
 ActivityCaptureBloc::onChangeObservation(const ActivityCaptureSurveyChangeObservationEvent &event)
 {
     ActivityCaptureState s = state();
-    const qsizetype at = indexOfSurvey(s.surveys, event.surveyId);
+    const qsizetype at = captureIndexOfSurvey(s.surveys, event.surveyId);
     if (at < 0)
         co_return;
     const Survey &r = s.surveys[at];
@@ -374,7 +391,8 @@ ActivityCaptureBloc::onDeleteHistory(const ActivityCaptureSurveyDeleteHistoryEve
     add(ActivityCaptureSurveysGetEvent{*e.equipment, e.processId, std::nullopt});
     if (!e.context)
         co_return;
-    const bool byAsset = e.surveyType == kAudioReading || e.surveyType == kPhotoReading;
+    const bool byAsset
+            = e.surveyType == kCaptureAudioReading || e.surveyType == kCapturePhotoReading;
     const QString text = e.equipment->name + QLatin1Char('/') + e.surveyName
             + QStringLiteral("/SUPPRESSION : ")
             + (byAsset ? e.history.rawValue : e.history.value).textForm();

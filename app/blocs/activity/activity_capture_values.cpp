@@ -14,7 +14,7 @@ namespace tarvik {
 namespace {
 
 // Lists and maps as JSON, date-times in ISO form, scalars as their usual text.
-QString plainText(const Value &v)
+QString capturePlainText(const Value &v)
 {
     if (v.isList() || v.isMap())
         return QString::fromUtf8(toJson(v));
@@ -25,12 +25,12 @@ QString plainText(const Value &v)
     return v.textForm();
 }
 
-Value jsonText(const Value &v)
+Value captureJsonText(const Value &v)
 {
     return QString::fromUtf8(toJson(v));
 }
 
-std::optional<QDate> dateOf(const Value &v)
+std::optional<QDate> captureDateOf(const Value &v)
 {
     if (v.isDateTime())
         return v.toDateTime().date();
@@ -42,7 +42,7 @@ std::optional<QDate> dateOf(const Value &v)
     return std::nullopt;
 }
 
-std::optional<TimeOfDay> timeOf(const Value &v)
+std::optional<TimeOfDay> captureTimeOf(const Value &v)
 {
     if (const TimeOfDay *t = v.record<TimeOfDay>())
         return *t;
@@ -63,7 +63,7 @@ std::optional<TimeOfDay> timeOf(const Value &v)
 }
 
 // The labels a multiple-choice value holds.
-QStringList labelsOf(const Value &v)
+QStringList captureLabelsOf(const Value &v)
 {
     QStringList out;
     if (v.isList()) {
@@ -75,7 +75,7 @@ QStringList labelsOf(const Value &v)
     return out;
 }
 
-bool containsId(const std::optional<TypedList<Value>> &ids, qint64 id)
+bool captureContainsId(const std::optional<TypedList<Value>> &ids, qint64 id)
 {
     if (!ids)
         return false;
@@ -87,7 +87,7 @@ bool containsId(const std::optional<TypedList<Value>> &ids, qint64 id)
     return false;
 }
 
-std::optional<qint64> idOf(const Value &v)
+std::optional<qint64> captureIdOf(const Value &v)
 {
     if (v.isInt())
         return v.toInt();
@@ -111,33 +111,33 @@ Value encodeSurveyValue(const Survey &reading)
         return Value();
     switch (reading.type) {
     case 2:
-        return jsonText(Value(plainText(v)));
+        return captureJsonText(Value(capturePlainText(v)));
     case 3:
-        return v.isList() || v.isMap() ? Value(plainText(v)) : v;
+        return v.isList() || v.isMap() ? Value(capturePlainText(v)) : v;
     case 4: {
         if (v.isList())
-            return jsonText(v);
+            return captureJsonText(v);
         ValueList labels;
-        for (const QString &label : labelsOf(v))
+        for (const QString &label : captureLabelsOf(v))
             labels.append(label);
-        return jsonText(Value(std::move(labels)));
+        return captureJsonText(Value(std::move(labels)));
     }
     case 5:
-        if (const std::optional<QDate> d = dateOf(v))
-            return jsonText(Value(d->toString(QStringLiteral("yyyy-MM-dd"))));
-        return jsonText(Value(plainText(v)));
+        if (const std::optional<QDate> d = captureDateOf(v))
+            return captureJsonText(Value(d->toString(QStringLiteral("yyyy-MM-dd"))));
+        return captureJsonText(Value(capturePlainText(v)));
     case 6:
-        if (const std::optional<TimeOfDay> t = timeOf(v))
-            return jsonText(Value(QStringLiteral("%1:%2").arg(t->hour).arg(t->minute)));
-        return jsonText(Value(plainText(v)));
+        if (const std::optional<TimeOfDay> t = captureTimeOf(v))
+            return captureJsonText(Value(QStringLiteral("%1:%2").arg(t->hour).arg(t->minute)));
+        return captureJsonText(Value(capturePlainText(v)));
     case 7:
     case 8:
     case kSignatureReading:
-        return jsonText(v);
+        return captureJsonText(v);
     case 9:
-        return v.isText() ? v : Value(plainText(v));
+        return v.isText() ? v : Value(capturePlainText(v));
     default:
-        return Value(plainText(v));
+        return Value(capturePlainText(v));
     }
 }
 
@@ -147,7 +147,7 @@ QList<Option> chosenOptions(const Survey &reading, const Value &value)
     if (!reading.choices || value.isNull())
         return out;
     if (reading.type == 4) {
-        const QStringList labels = labelsOf(value);
+        const QStringList labels = captureLabelsOf(value);
         for (const Option &o : reading.choices->toList())
             if (labels.contains(o.choi))
                 out.append(o);
@@ -192,7 +192,7 @@ QString conditionText(const Value &value)
 {
     if (value.isNull())
         return QStringLiteral("null");
-    return plainText(value);
+    return capturePlainText(value);
 }
 
 QList<Survey> showSurveys(QList<Survey> readings, qint64 surveyId, const Value &value)
@@ -211,14 +211,14 @@ QList<Survey> showSurveys(QList<Survey> readings, qint64 surveyId, const Value &
     const bool nonConform = !chosen.isEmpty() && chosen.first().nc;
 
     for (Survey &r : readings)
-        if (containsId(chooser.optionReleves, r.id))
+        if (captureContainsId(chooser.optionReleves, r.id))
             r = r.copyWith({.hidden = true});
     if (!nonConform)
         return readings;
 
     QList<Survey> followUps;
     for (const Value &id : chooser.optionReleves->values()) {
-        const std::optional<qint64> wanted = idOf(id);
+        const std::optional<qint64> wanted = captureIdOf(id);
         if (!wanted)
             continue;
         for (const Survey &r : readings) {
@@ -231,7 +231,7 @@ QList<Survey> showSurveys(QList<Survey> readings, qint64 surveyId, const Value &
     QList<Survey> out;
     out.reserve(readings.size());
     for (const Survey &r : readings) {
-        if (containsId(chooser.optionReleves, r.id))
+        if (captureContainsId(chooser.optionReleves, r.id))
             continue;
         out.append(r);
         if (r.id == chooser.id)
@@ -264,7 +264,7 @@ QMap<qint64, TypedList<SurveyHistory>> historiesOfAnswer(const ValueMap &answer)
     for (const Value &item : values.toList()) {
         if (!item.isMap())
             continue;
-        const std::optional<qint64> id = idOf(item["object_propriete_id"]);
+        const std::optional<qint64> id = captureIdOf(item["object_propriete_id"]);
         if (!id)
             continue;
         QList<SurveyHistory> histories;
@@ -280,7 +280,7 @@ QList<Survey> mergeUpdateAnswer(QList<Survey> readings, const ValueMap &answer)
 {
     const QMap<qint64, TypedList<SurveyHistory>> histories = historiesOfAnswer(answer);
     for (const Value &entry : answer.value("surveys").toList()) {
-        const std::optional<qint64> id = idOf(entry["id"]);
+        const std::optional<qint64> id = captureIdOf(entry["id"]);
         if (!id)
             continue;
         for (Survey &r : readings) {
@@ -290,7 +290,7 @@ QList<Survey> mergeUpdateAnswer(QList<Survey> readings, const ValueMap &answer)
             changes.histories = histories.contains(*id) ? histories.value(*id) : r.histories;
             const Value &observation = entry["observation"];
             if (observation.isMap() && r.observation) {
-                const std::optional<qint64> observationId = idOf(observation["id"]);
+                const std::optional<qint64> observationId = captureIdOf(observation["id"]);
                 Observation o = *r.observation;
                 if (observationId)
                     o.id = observationId;
@@ -316,7 +316,7 @@ QList<ValueMap> mapObjectValues(const Value &answerValues, const QList<Survey> &
         if (!(conform.isBool() && !conform.toBool()) || value.isNull()
             || (value.isText() && value.toText().isEmpty()))
             continue;
-        const std::optional<qint64> reading = idOf(item["object_propriete_id"]);
+        const std::optional<qint64> reading = captureIdOf(item["object_propriete_id"]);
         const bool wasSent = reading
                 && std::any_of(sent.cbegin(), sent.cend(),
                                [&](const Survey &s) { return s.id == *reading; });

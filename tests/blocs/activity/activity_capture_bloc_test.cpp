@@ -573,3 +573,24 @@ TEST_F(ActivityCaptureBlocTest, AnAnswerThatArrivesAfterASignOutPublishesNothing
     runSync(bloc->idle());
     EXPECT_EQ(bloc->state(), ActivityCaptureState{});
 }
+
+TEST_F(ActivityCaptureBlocTest, AChangeAnsweredLateKeepsTheChangesMadeWhileItTravelled)
+{
+    inHand({heldReading(5, 2), heldReading(6, 2)});
+    server.route("PUT", kUpdatePath, [](const RecordedRequest &request) {
+        FakeAnswer answer = FakeAnswer::json(QByteArray(R"({"content": {"surveys": []}})"));
+        // The first change is answered after the second.
+        if (request.body.contains("\"id\":5"))
+            answer.delayMs = 300;
+        return answer;
+    });
+    bloc->add(ActivityCaptureSurveyChangeEvent{5, "premier", 815, std::nullopt});
+    bloc->add(ActivityCaptureSurveyChangeEvent{6, "second", 815, std::nullopt});
+    runSync(bloc->idle());
+    const ActivityCaptureState &now = bloc->state();
+    EXPECT_EQ(now.status, StatusEnum::updated);
+    EXPECT_EQ(now.surveys[0].value, Value("premier"));
+    EXPECT_EQ(now.surveys[1].value, Value("second"));
+    EXPECT_EQ(now.surveyValues.value(815),
+              Value(ValueMap{{MapKey(qint64(5)), "premier"}, {MapKey(qint64(6)), "second"}}));
+}
