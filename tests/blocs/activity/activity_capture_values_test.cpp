@@ -13,7 +13,7 @@ using namespace tarvik;
 
 namespace {
 
-Survey captureReading(qint64 id, qint64 type, Value value = Value())
+Survey valuesReading(qint64 id, qint64 type, Value value = Value())
 {
     Survey s;
     s.id = id;
@@ -23,7 +23,7 @@ Survey captureReading(qint64 id, qint64 type, Value value = Value())
     return s;
 }
 
-Option captureOption(qint64 number, const char *label, bool nc)
+Option valuesOption(qint64 number, const char *label, bool nc)
 {
     return Option{number, QString::fromUtf8(label), nc};
 }
@@ -31,15 +31,15 @@ Option captureOption(qint64 number, const char *label, bool nc)
 // A choice reading 1 whose non-conform option calls for readings 3 and 4.
 QList<Survey> choiceWithFollowUps(qint64 type = 3)
 {
-    Survey choice = captureReading(1, type);
+    Survey choice = valuesReading(1, type);
     choice.choices
-            = TypedList<Option>({captureOption(1, "OK", false), captureOption(2, "NOK", true)});
+            = TypedList<Option>({valuesOption(1, "OK", false), valuesOption(2, "NOK", true)});
     choice.optionReleves = TypedList<Value>::fromValues({Value(qint64(3)), Value(qint64(4))});
-    return {choice, captureReading(2, 1, "5"), captureReading(3, 2, "old"),
-            captureReading(4, 1, "7"), captureReading(5, 2)};
+    return {choice, valuesReading(2, 1, "5"), valuesReading(3, 2, "old"), valuesReading(4, 1, "7"),
+            valuesReading(5, 2)};
 }
 
-QList<qint64> idsOf(const QList<Survey> &readings)
+QList<qint64> valuesIdsOf(const QList<Survey> &readings)
 {
     QList<qint64> out;
     for (const Survey &s : readings)
@@ -47,8 +47,8 @@ QList<qint64> idsOf(const QList<Survey> &readings)
     return out;
 }
 
-ActivityCondition captureCondition(qint64 source, qint64 target, const char *text, const char *type,
-                                   bool hidden = false)
+ActivityCondition valuesCondition(qint64 source, qint64 target, const char *text, const char *type,
+                                  bool hidden = false)
 {
     ActivityCondition c;
     c.id = QStringLiteral("c%1-%2").arg(source).arg(target);
@@ -104,7 +104,7 @@ TEST(ActivityCaptureValues, EachReadingTypeSendsItsValueInItsOwnForm)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(encodeSurveyValue(captureReading(1, c.type, c.held)), c.sent);
+        EXPECT_EQ(encodeSurveyValue(valuesReading(1, c.type, c.held)), c.sent);
     }
 }
 
@@ -112,14 +112,14 @@ TEST(ActivityCaptureValues, ConformityFollowsBoundsAndNonConformOptions)
 {
     const auto bounded
             = [](qint64 type, Value v, std::optional<double> low, std::optional<double> high) {
-                  Survey s = captureReading(1, type, std::move(v));
+                  Survey s = valuesReading(1, type, std::move(v));
                   s.borneInferieure = low;
                   s.borneSuperieure = high;
                   return s;
               };
     const auto choice = [](qint64 type, Value v) {
-        Survey s = captureReading(1, type, std::move(v));
-        s.choices = TypedList<Option>({captureOption(1, "A", false), captureOption(2, "B", true)});
+        Survey s = valuesReading(1, type, std::move(v));
+        s.choices = TypedList<Option>({valuesOption(1, "A", false), valuesOption(2, "B", true)});
         return s;
     };
     struct Case
@@ -147,7 +147,7 @@ TEST(ActivityCaptureValues, ConformityFollowsBoundsAndNonConformOptions)
             {"multiple, one non-conform", choice(4, ValueList{"A", "B"}), false},
             {"multiple, conform only", choice(4, ValueList{"A"}), true},
             {"multiple, none chosen", choice(4, ValueList{}), true},
-            {"multiple, no options", captureReading(1, 4, ValueList{"A"}), true},
+            {"multiple, no options", valuesReading(1, 4, ValueList{"A"}), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,7 +158,7 @@ TEST(ActivityCaptureValues, ConformityFollowsBoundsAndNonConformOptions)
 TEST(ActivityCaptureValues, ANonConformChoiceShowsItsFollowUpsUnderItEmptyAndAConformOneHidesThem)
 {
     QList<Survey> shown = showSurveys(choiceWithFollowUps(), 1, "NOK");
-    EXPECT_EQ(idsOf(shown), (QList<qint64>{1, 3, 4, 2, 5}));
+    EXPECT_EQ(valuesIdsOf(shown), (QList<qint64>{1, 3, 4, 2, 5}));
     for (const qsizetype i : {1, 2}) {
         EXPECT_FALSE(shown[i].hidden);
         EXPECT_EQ(shown[i].parentId, 1);
@@ -183,17 +183,17 @@ TEST(ActivityCaptureValues, AMultipleChoiceDecidesByItsFirstChosenOptionInOption
     const QList<Survey> conform = showSurveys(choiceWithFollowUps(4), 1, ValueList{"NOK", "OK"});
     EXPECT_TRUE(conform[2].hidden);
     const QList<Survey> nonConform = showSurveys(choiceWithFollowUps(4), 1, ValueList{"NOK"});
-    EXPECT_EQ(idsOf(nonConform), (QList<qint64>{1, 3, 4, 2, 5}));
+    EXPECT_EQ(valuesIdsOf(nonConform), (QList<qint64>{1, 3, 4, 2, 5}));
 }
 
 TEST(ActivityCaptureValues, ConditionsCompareTheReadingsTextAndHideWhatTheyCannotFind)
 {
-    const QList<Survey> readings = {captureReading(1, 1, qint64(12)), captureReading(2, 2)};
+    const QList<Survey> readings = {valuesReading(1, 1, qint64(12)), valuesReading(2, 2)};
     const TypedList<ActivityCondition> judged = judgeConditions(
-            TypedList<ActivityCondition>({captureCondition(1, 10, "12", kSurveyCondition),
-                                          captureCondition(1, 11, "13", kSurveyCondition),
-                                          captureCondition(2, 12, "null", kSurveyCondition),
-                                          captureCondition(9, 13, "null", kElementCondition)}),
+            TypedList<ActivityCondition>({valuesCondition(1, 10, "12", kSurveyCondition),
+                                          valuesCondition(1, 11, "13", kSurveyCondition),
+                                          valuesCondition(2, 12, "null", kSurveyCondition),
+                                          valuesCondition(9, 13, "null", kElementCondition)}),
             readings);
     QList<bool> hidden;
     for (const ActivityCondition &c : judged.toList())
@@ -204,8 +204,8 @@ TEST(ActivityCaptureValues, ConditionsCompareTheReadingsTextAndHideWhatTheyCanno
 TEST(ActivityCaptureValues, TheListFormAndTheTreeShowWhatTheConditionsLeave)
 {
     ActivityCaptureState s;
-    s.surveys = {captureReading(1, 3, "Oui"), captureReading(2, 2), captureReading(3, 2),
-                 captureReading(4, 2)};
+    s.surveys = {valuesReading(1, 3, "Oui"), valuesReading(2, 2), valuesReading(3, 2),
+                 valuesReading(4, 2)};
     s.surveys[3].hidden = true; // a follow-up not called for
     Equipment pump;
     pump.id = 61;
@@ -214,16 +214,16 @@ TEST(ActivityCaptureValues, TheListFormAndTheTreeShowWhatTheConditionsLeave)
     ActivityCapture capture;
     capture.equipments = TypedList<Equipment>({pump, valve});
     s.data = capture;
-    EXPECT_EQ(idsOf(selectSurveysByConditions(s)), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(valuesIdsOf(selectSurveysByConditions(s)), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(selectEquipmentsByConditions(s).size(), 2);
 
     s.data->activityConditions = TypedList<ActivityCondition>(
-            {captureCondition(1, 2, "Oui", kSurveyCondition),
-             captureCondition(1, 3, "Non", kSurveyCondition),
+            {valuesCondition(1, 2, "Oui", kSurveyCondition),
+             valuesCondition(1, 3, "Non", kSurveyCondition),
              // Its source is hidden: the missing value never matches.
-             captureCondition(4, 1, "null", kSurveyCondition),
-             captureCondition(1, 62, "Non", kElementCondition, true)});
-    EXPECT_EQ(idsOf(selectSurveysByConditions(s)), (QList<qint64>{2}));
+             valuesCondition(4, 1, "null", kSurveyCondition),
+             valuesCondition(1, 62, "Non", kElementCondition, true)});
+    EXPECT_EQ(valuesIdsOf(selectSurveysByConditions(s)), (QList<qint64>{2}));
     const QList<Equipment> tree = selectEquipmentsByConditions(s);
     ASSERT_EQ(tree.size(), 1);
     EXPECT_EQ(tree.first().id, 61);
@@ -248,9 +248,9 @@ TEST(ActivityCaptureValues, KeptValuesAndThePlanAreReadSafelyWhenAbsent)
 
 TEST(ActivityCaptureValues, AnswersGiveHistoriesObservationIdsAndTheNonConformReadingsSent)
 {
-    Survey pressure = captureReading(5, 1, "25");
+    Survey pressure = valuesReading(5, 1, "25");
     pressure.observation = Observation{std::nullopt, QStringLiteral("fuite"), std::nullopt};
-    const QList<Survey> readings = {pressure, captureReading(6, 2, "ok")};
+    const QList<Survey> readings = {pressure, valuesReading(6, 2, "ok")};
     const ValueMap answer = parseJson(R"({
         "surveys": [{"id": 5, "observation": {"id": 900}}, {"id": 6}, {"id": 7}],
         "objectActiviteValues": [
@@ -285,10 +285,10 @@ TEST(ActivityCaptureValues, AnswersGiveHistoriesObservationIdsAndTheNonConformRe
                         {"refer_equipement_id", qint64(2204)},
                         {"isReleveConform", false}}));
 
-    Survey high = captureReading(8, 1, "30");
+    Survey high = valuesReading(8, 1, "30");
     high.borneSuperieure = 20;
     const QList<ValueMap> offline
-            = createObjectValues({high, captureReading(9, 2, "x"), high}, 2204, 1000);
+            = createObjectValues({high, valuesReading(9, 2, "x"), high}, 2204, 1000);
     ASSERT_EQ(offline.size(), 2);
     EXPECT_EQ(offline[0].value("id"), Value(qint64(1000)));
     EXPECT_EQ(offline[1].value("id"), Value(qint64(1001))) << "ids never repeat";
