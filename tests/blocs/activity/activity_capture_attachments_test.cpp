@@ -44,7 +44,7 @@ const char *const kCapturePng
         = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAA"
           "DUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
 
-Survey captureReading(qint64 id, qint64 type, Value value = {})
+Survey attachedReading(qint64 id, qint64 type, Value value = {})
 {
     Survey s;
     s.id = id;
@@ -84,8 +84,8 @@ public:
         bloc->setActivityInstance(instance);
         ActivityCaptureState s;
         s.equipment = pump();
-        s.surveys = {captureReading(1, 1, "12"), captureReading(2, 14), captureReading(11, 11),
-                     captureReading(13, 13)};
+        s.surveys = {attachedReading(1, 1, "12"), attachedReading(2, 14), attachedReading(11, 11),
+                     attachedReading(13, 13)};
         bloc->emitState(s);
     }
 
@@ -253,7 +253,7 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOnlineTakesTheServersFileAndHistorie
             FakeAnswer::json(QByteArray(
                     R"({"value":"55","savedValue":{"histories":[{"id":3,"valeur":"54","ov_id":9}]}})")));
     const ValueMap drawing{{"tracks", jv(R"([{"type":"image"}])")}, {"mergedFile", kCapturePng}};
-    run(ActivityCaptureUploadPhotoEvent{photoFile(), drawing, captureReading(2, 14), 600, 9100,
+    run(ActivityCaptureUploadPhotoEvent{photoFile(), drawing, attachedReading(2, 14), 600, 9100,
                                         41});
     EXPECT_EQ(bloc->state().status, StatusEnum::updated);
     const Survey photo = shown(2);
@@ -271,7 +271,7 @@ TEST_F(CaptureAttachmentsTest, ADrawingPhotoOnlineTakesTheServersFileAndHistorie
 TEST_F(CaptureAttachmentsTest, ADrawingPhotoOfflineIsKeptOnTheDeviceUnderItsEquipment)
 {
     goOffline();
-    Survey before = captureReading(2, 14);
+    Survey before = attachedReading(2, 14);
     before.histories = TypedList<SurveyHistory>({SurveyHistory{}});
     bloc->emitState([&] {
         ActivityCaptureState s = bloc->state();
@@ -350,7 +350,7 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
              CaptureFailure::offline},
             {"drawing photo refused", false,
              [file, drawing](ActivityCaptureBloc &b) {
-                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, captureReading(2, 14), 600});
+                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, attachedReading(2, 14), 600});
              },
              CaptureFailure::server},
             {"drawing photo offline outside an activity's equipment", true,
@@ -360,12 +360,12 @@ TEST_F(CaptureAttachmentsTest, FailuresEndInErrorAndLeaveTheReadings)
                  // The equipment takes no part in a publication: the status carries it.
                  s.status = StatusEnum::loading;
                  b.emitState(s);
-                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, captureReading(2, 14), 600});
+                 b.add(ActivityCaptureUploadPhotoEvent{file, drawing, attachedReading(2, 14), 600});
              },
              CaptureFailure::offline},
             {"drawing photo clearing refused", false,
              [](ActivityCaptureBloc &b) {
-                 b.add(ActivityCaptureDeletePhotoEvent{captureReading(2, 14, 55), 600});
+                 b.add(ActivityCaptureDeletePhotoEvent{attachedReading(2, 14, 55), 600});
              },
              CaptureFailure::server},
     };
