@@ -2,6 +2,7 @@
 
 #include "blocs/status/status_cubit.h"
 #include "components/core/tarvik_icons.h"
+#include "components/inputs/base_input.h"
 #include "components/shared/tiles.h"
 #include "components/sheets/bottom_sheet.h"
 #include "components/survey/capture_box.h"
@@ -103,60 +104,67 @@ QColor stateColour(const Status &status)
     return c.isValid() ? c : QColor();
 }
 
-// One state of the sheet.
+// One state of the sheet, painted: the window's style sheet would override a label's colours.
 class StateSheetRow final : public QWidget
 {
 public:
-    StateSheetRow(const Status &status, bool chosen, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+    StateSheetRow(Status status, bool chosen, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_status(std::move(status)), m_chosen(chosen), m_onTap(std::move(onTap))
     {
-        const PickLook &l = pickLook();
         setObjectName(QStringLiteral("stateRow"));
         setCursor(Qt::PointingHandCursor);
-        const QColor colour = stateColour(status);
-        const bool filled = chosen && colour.isValid();
-        const QColor ink = filled ? l.onState : l.sheetText;
-        if (filled) {
-            setAutoFillBackground(true);
-            QPalette p = palette();
-            p.setColor(QPalette::Window, colour);
-            setPalette(p);
-        }
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(l.sheetRowPaddingH, l.sheetRowPaddingV, l.sheetRowPaddingH,
-                                l.sheetRowPaddingV);
-        row->setSpacing(l.sheetIconGap);
-        if (status.icon && !status.icon->isEmpty()) {
-            auto *icon = new QLabel(QString(TarvikIcons::getIconData(*status.icon)), this);
-            icon->setObjectName(QStringLiteral("stateIcon"));
-            icon->setFont(glyphFont(l.sheetIcon));
-            QPalette ip = icon->palette();
-            ip.setColor(QPalette::WindowText,
-                        filled ? l.onState : (colour.isValid() ? colour : l.sheetText));
-            icon->setPalette(ip);
-            row->addWidget(icon);
-        }
-        auto *label = new QLabel(status.libelle, this);
-        label->setObjectName(QStringLiteral("stateLabel"));
-        QFont f = label->font();
-        f.setPixelSize(l.sheetLabelSize);
-        label->setFont(f);
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, ink);
-        label->setPalette(lp);
-        row->addWidget(label, 1);
-        if (chosen) {
-            auto *tick = new QLabel(QString(QChar(kChosenGlyph)), this);
-            tick->setObjectName(QStringLiteral("stateChosen"));
-            tick->setFont(glyphFont(l.stateGlyph));
-            QPalette tp = tick->palette();
-            tp.setColor(QPalette::WindowText, filled ? l.onState : l.sheetText);
-            tick->setPalette(tp);
-            row->addWidget(tick);
-        }
+        setAccessibleName(m_status.libelle);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    const Status &status() const { return m_status; }
+    bool chosen() const { return m_chosen; }
+    QSize sizeHint() const override
+    {
+        const PickLook &l = pickLook();
+        const int line = std::max(l.sheetIcon, QFontMetrics(labelFont()).height());
+        return {2 * l.sheetRowPaddingH + 2 * l.sheetIcon + l.sheetIconGap,
+                line + 2 * l.sheetRowPaddingV};
     }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const PickLook &l = pickLook();
+        QPainter p(this);
+        const QColor colour = stateColour(m_status);
+        const bool filled = m_chosen && colour.isValid();
+        if (filled)
+            p.fillRect(rect(), colour);
+        else if (m_chosen)
+            p.fillRect(rect(), currentTheme().selectedFill);
+        const QColor ink = filled ? l.onState : l.sheetText;
+        const QRect inner = rect().adjusted(l.sheetRowPaddingH, 0, -l.sheetRowPaddingH, 0);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const auto place = [&](int from, int width) {
+            return rtl ? QRect(inner.right() - from - width + 1, inner.top(), width, inner.height())
+                       : QRect(inner.left() + from, inner.top(), width, inner.height());
+        };
+        int from = 0;
+        if (m_status.icon && !m_status.icon->isEmpty()) {
+            p.setPen(filled ? l.onState : (colour.isValid() ? colour : l.sheetText));
+            p.setFont(glyphFont(l.sheetIcon));
+            p.drawText(place(0, l.sheetIcon), Qt::AlignCenter,
+                       QString(TarvikIcons::getIconData(*m_status.icon)));
+            from = l.sheetIcon + l.sheetIconGap;
+        }
+        const int tickRoom = m_chosen ? l.stateGlyph + l.sheetIconGap : 0;
+        const int labelWidth = std::max(0, inner.width() - from - tickRoom);
+        p.setPen(ink);
+        p.setFont(labelFont());
+        p.drawText(
+                place(from, labelWidth), Qt::AlignVCenter | Qt::AlignLeading,
+                QFontMetrics(labelFont()).elidedText(m_status.libelle, Qt::ElideRight, labelWidth));
+        if (m_chosen) {
+            p.setFont(glyphFont(l.stateGlyph));
+            p.drawText(place(inner.width() - l.stateGlyph, l.stateGlyph), Qt::AlignCenter,
+                       QString(QChar(kChosenGlyph)));
+        }
+    }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -169,6 +177,15 @@ protected:
     }
 
 private:
+    QFont labelFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(pickLook().sheetLabelSize);
+        return f;
+    }
+
+    Status m_status;
+    bool m_chosen;
     std::function<void()> m_onTap;
 };
 
@@ -181,7 +198,7 @@ QWidget *surveyTitleLine(const QString &title, QWidget *history, QWidget *parent
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(pickLook().titleGap);
-    auto *label = new QLabel(title, line);
+    auto *label = new LeadingLabel(title, line);
     label->setObjectName(QStringLiteral("surveyTitle"));
     label->setProperty("kind", QStringLiteral("surveyTitle"));
     label->setWordWrap(true);
@@ -441,7 +458,8 @@ void StateBox::paintEvent(QPaintEvent *)
     };
     p.setPen(ink);
     p.setFont(glyphFont(l.stateGlyph));
-    p.drawText(place(0, l.stateGlyph + 4), Qt::AlignCenter, QString(QChar(kChosenGlyph)));
+    if (m_state)
+        p.drawText(place(0, l.stateGlyph + 4), Qt::AlignCenter, QString(QChar(kChosenGlyph)));
     const int arrow = l.stateGlyph / 2;
     const int labelFrom = l.stateGlyph + 4 + l.stateGap;
     const int labelWidth = std::max(0, inner.width() - labelFrom - l.arrowGap - arrow);
@@ -449,9 +467,13 @@ void StateBox::paintEvent(QPaintEvent *)
     f.setPixelSize(l.stateLabelSize);
     f.setWeight(QFont::Medium);
     p.setFont(f);
-    const QString label = m_state ? m_state->libelle : QString();
+    // Without a state the box says what a tap does.
+    const QString label = m_state ? m_state->libelle : uiText(u"Sélectionner l'état");
+    if (!m_state)
+        p.setPen(l.statePlaceholder);
     p.drawText(place(labelFrom, labelWidth), Qt::AlignVCenter | Qt::AlignLeading,
                QFontMetrics(f).elidedText(label, Qt::ElideRight, labelWidth));
+    p.setPen(ink);
     // The downward arrow at the end of the line.
     const QRect a = place(labelFrom + labelWidth + l.arrowGap, arrow);
     const QPointF c = QRectF(a).center();

@@ -20,12 +20,12 @@
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -260,6 +260,64 @@ void MatchMark::paintEvent(QPaintEvent *)
 
 // ---- bar code ----
 
+BarcodeButton::BarcodeButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("barCodeScan"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BarcodeButton::sizeHint() const
+{
+    const PickLook &l = pickLook();
+    return {l.barcodeWidth, l.barcodeHeight};
+}
+
+void BarcodeButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void BarcodeButton::paintEvent(QPaintEvent *)
+{
+    const PickLook &l = pickLook();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = isEnabled() ? l.barcodeInk : l.disabled;
+    // Bars of a made-up code, in units of the narrowest one, with the corners of a scanner's
+    // frame around them.
+    static constexpr int kBars[] = {2, 1, 1, 3, 1, 2, 2, 1, 3, 1, 1, 2, 1, 1, 2};
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal corner = box.height() / 4;
+    QPen frame(ink, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(frame);
+    const auto cornerAt = [&](QPointF at, qreal dx, qreal dy) {
+        p.drawLine(at, at + QPointF(dx * corner, 0));
+        p.drawLine(at, at + QPointF(0, dy * corner));
+    };
+    cornerAt(box.topLeft(), 1, 1);
+    cornerAt(box.topRight(), -1, 1);
+    cornerAt(box.bottomLeft(), 1, -1);
+    cornerAt(box.bottomRight(), -1, -1);
+    int units = 0;
+    for (const int w : kBars)
+        units += w;
+    const QRectF bars = box.adjusted(box.width() * 0.15, box.height() * 0.22, -box.width() * 0.15,
+                                     -box.height() * 0.22);
+    const qreal unit = bars.width() / units;
+    qreal x = bars.left();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    for (int i = 0; i < int(std::size(kBars)); ++i) {
+        const qreal w = kBars[i] * unit;
+        if (i % 2 == 0)
+            p.drawRect(QRectF(x, bars.top(), w, bars.height()));
+        x += w;
+    }
+}
+
 BarCodeView::BarCodeView(Navigator &navigator, Params params, QWidget *parent)
     : QWidget(parent), m_navigator(navigator), m_survey(std::move(params.survey)),
       m_readOnly(params.readOnly), m_onChanged(std::move(params.onChanged)),
@@ -267,35 +325,28 @@ BarCodeView::BarCodeView(Navigator &navigator, Params params, QWidget *parent)
 {
     setObjectName(QStringLiteral("barCodeView"));
     const PickLook &l = pickLook();
+    const QString title = surveyTitle(m_survey.name, m_survey.obligatoire.value_or(false));
     auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(l.rowGap);
+    // The title says what is to be scanned: the picture alone does not.
+    column->addWidget(surveyTitleLine(title, params.history, content));
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(l.rowGap);
-    auto *button = new QToolButton(content);
-    button->setObjectName(QStringLiteral("barCodeScan"));
-    button->setAutoRaise(true);
-    button->setFont(pickGlyphFont(l.barcodeGlyph));
-    button->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-code-barre"))));
-    button->setFixedWidth(l.barcodeWidth);
-    button->setAccessibleName(surveyTitle(m_survey.name, m_survey.obligatoire.value_or(false)));
+    auto *button = new BarcodeButton(content);
+    button->setAccessibleName(title);
     button->setToolTip(uiText(u"Scanner le code-barres"));
     button->setEnabled(!m_readOnly);
-    button->setCursor(m_readOnly ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    QPalette sp = button->palette();
-    sp.setColor(QPalette::ButtonText, l.barcodeInk);
-    sp.setColor(QPalette::Disabled, QPalette::ButtonText, l.disabled);
-    button->setPalette(sp);
     m_scan = button;
     row->addWidget(button);
     m_mark = new MatchMark(MatchMark::Style::Badge, content);
     row->addWidget(m_mark);
     row->addStretch(1);
-    if (params.history) {
-        params.history->setParent(content);
-        row->addWidget(params.history);
-    }
+    column->addLayout(row);
     m_frame = deviceFrame(this, content);
-    connect(button, &QToolButton::clicked, this, [this] {
+    connect(button, &QAbstractButton::clicked, this, [this] {
         if (m_readOnly || m_scanning)
             return;
         startDetached(scan(), "bar code scan");
@@ -383,7 +434,10 @@ void NfcButton::paintEvent(QPaintEvent *)
     const QRect iconBox(rtl ? start : start + used - l.nfcIcon, 0, l.nfcIcon, height());
     p.setPen(ink);
     p.setFont(f);
+    // A tag reads left to right in an Arabic form too; a title in its own script's direction.
+    p.setLayoutDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     p.drawText(textBox, Qt::AlignCenter, shown);
+    p.setLayoutDirection(layoutDirection());
     p.setFont(pickGlyphFont(l.nfcIcon));
     p.drawText(iconBox, Qt::AlignCenter,
                QString(TarvikIcons::getIconData(QStringLiteral("icon-NFC"))));
@@ -398,7 +452,12 @@ NfcView::NfcView(NfcReader &reader, Notify &notify, Params params, QWidget *pare
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(l.rowGap);
-    if (params.history) {
+    const Survey &s = params.survey;
+    const QString title = surveyTitle(s.name, s.obligatoire.value_or(false));
+    // The button shows the title until a tag was read; then the title stands above it.
+    if (params.value) {
+        column->addWidget(surveyTitleLine(title, params.history, content));
+    } else if (params.history) {
         auto *top = new QHBoxLayout;
         top->setContentsMargins(0, 0, 0, 0);
         top->addStretch(1);
@@ -409,9 +468,8 @@ NfcView::NfcView(NfcReader &reader, Notify &notify, Params params, QWidget *pare
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(l.rowGap);
-    const Survey &s = params.survey;
-    m_button = new NfcButton(
-            params.value.value_or(surveyTitle(s.name, s.obligatoire.value_or(false))), content);
+    m_button = new NfcButton(params.value.value_or(title), content);
+    m_button->setAccessibleName(title);
     row->addWidget(m_button, 1);
     m_mark = new MatchMark(MatchMark::Style::Stroke, content);
     m_mark->setMatch(matchOf(params.value, s.tagNFC));

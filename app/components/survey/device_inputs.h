@@ -87,6 +87,19 @@ private:
     Match m_match = Match::None;
 };
 
+// The bar-code picture that opens the scan page.
+class BarcodeButton final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit BarcodeButton(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+};
+
 class BarCodeView final : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "components/survey/pick_look.h"
 
+#include "components/survey/survey_look.h"
+
 namespace tarvik {
 
 PickLook makePickLook(const ThemeData &t)
@@ -23,7 +25,7 @@ PickLook makePickLook(const ThemeData &t)
     l.sheetLabelSize = 17;
     l.sheetCloseSize = 24;
     l.barcodeWidth = 45;
-    l.barcodeGlyph = 40;
+    l.barcodeHeight = 32;
     l.successMark = 16;
     l.failMark = 18;
     l.nfcMark = 30;
@@ -40,6 +42,7 @@ PickLook makePickLook(const ThemeData &t)
     l.stateEmptyBorder = QColor(0x9E, 0x9E, 0x9E);
     l.onState = QColor(Qt::white);
     l.onEmptyState = t.textStrong;
+    l.statePlaceholder = t.placeholder;
     l.sheetFill = t.sheetBackground;
     l.sheetText = t.dark ? t.textStrong : QColor(Qt::black);
     l.sheetClose = t.iconMuted;
@@ -56,14 +59,16 @@ PickLook makePickLook(const ThemeData &t)
 QString pickStyle(const ThemeData &theme)
 {
     const PickLook &l = pickLook(theme);
-    return QStringLiteral("QLabel[kind=\"surveyTitle\"] { color: %1; font-weight: 600; }"
+    return QStringLiteral("QLabel[kind=\"surveyTitle\"] { color: %1; font-size: %7px;"
+                          " font-weight: 600; }"
                           "QLabel[kind=\"surveyHint\"] { color: %2; font-weight: 600; }"
                           "QLabel[kind=\"sheetTitle\"] { color: %3; font-size: %4px;"
                           " font-weight: 600; }"
                           "QWidget#pickSheet { background: %5; }"
                           "QFrame#pickDivider { background: %6; border: none; }")
             .arg(cssColour(l.title), cssColour(l.hint), cssColour(l.sheetText),
-                 QString::number(l.sheetTitleSize), cssColour(l.sheetFill), cssColour(l.divider));
+                 QString::number(l.sheetTitleSize), cssColour(l.sheetFill), cssColour(l.divider),
+                 QString::number(surveyLook(theme).titleSize));
 }
 
 } // namespace tarvik

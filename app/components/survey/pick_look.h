@@ -30,7 +30,7 @@ struct PickLook
     int sheetLabelSize = 0;
     int sheetCloseSize = 0;
     int barcodeWidth = 0;
-    int barcodeGlyph = 0;
+    int barcodeHeight = 0;
     int successMark = 0; // the bar code's match mark
     int failMark = 0; // the bar code's mismatch mark
     int nfcMark = 0;
@@ -46,6 +46,7 @@ struct PickLook
     QColor stateEmptyBorder;
     QColor onState;
     QColor onEmptyState;
+    QColor statePlaceholder; // the box's text while no state is chosen
     QColor sheetFill;
     QColor sheetText;
     QColor sheetClose;

@@ -247,9 +247,10 @@ struct StateFixture
         settleChoices();
         return v;
     }
-    static QList<QLabel *> rowLabels(QWidget *sheet)
+    // The sheet's rows, in order; each is named after its state.
+    static QList<QWidget *> stateRows(QWidget *sheet)
     {
-        return sheet->findChildren<QLabel *>(QStringLiteral("stateLabel"));
+        return sheet->findChildren<QWidget *>(QStringLiteral("stateRow"));
     }
 };
 
@@ -281,14 +282,14 @@ TEST(SurveyEtatEquipment, TheSheetOffersTheReadingsStatesAndReportsAnotherOne)
     ASSERT_TRUE(sheet);
     settleChoices();
     // In the order of the status list, not of the reading's selection.
-    const QList<QLabel *> labels = StateFixture::rowLabels(sheet);
-    ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("En service"));
-    EXPECT_EQ(labels.at(1)->text(), QStringLiteral("En panne"));
+    const QList<QWidget *> rows = StateFixture::stateRows(sheet);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0)->accessibleName(), QStringLiteral("En service"));
+    EXPECT_EQ(rows.at(1)->accessibleName(), QStringLiteral("En panne"));
 
     // The state already chosen closes the sheet without a report.
     QPointer<QWidget> first = sheet;
-    QTest::mouseClick(labels.at(0)->parentWidget(), Qt::LeftButton);
+    QTest::mouseClick(rows.at(0), Qt::LeftButton);
     settleChoices(400);
     EXPECT_TRUE(f.reported.isEmpty());
     EXPECT_TRUE(first.isNull() || BottomSheet::around(first)->isClosing());
@@ -296,7 +297,7 @@ TEST(SurveyEtatEquipment, TheSheetOffersTheReadingsStatesAndReportsAnotherOne)
     sheet = view->openSheet();
     ASSERT_TRUE(sheet);
     settleChoices();
-    QTest::mouseClick(StateFixture::rowLabels(sheet).at(1)->parentWidget(), Qt::LeftButton);
+    QTest::mouseClick(StateFixture::stateRows(sheet).at(1), Qt::LeftButton);
     settleChoices(400);
     EXPECT_EQ(f.reported, QList<qint64>{7});
     EXPECT_EQ(view->stateBox()->state()->libelle, QStringLiteral("En panne"));
@@ -308,7 +309,7 @@ TEST(SurveyEtatEquipment, AReadingWithoutSelectionsOffersAnEmptySheet)
     auto view = f.view({.survey = f.reading(std::nullopt)});
     QWidget *sheet = view->openSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(StateFixture::rowLabels(sheet).isEmpty());
+    EXPECT_TRUE(StateFixture::stateRows(sheet).isEmpty());
     BottomSheet::around(sheet)->close();
     settleChoices(400);
 }

@@ -1,6 +1,7 @@
 #include "components/inputs/base_input.h"
 #include "components/survey/capture_box.h"
 #include "components/survey/device_inputs.h"
+#include "components/survey/pick_look.h"
 #include "components/survey/survey_input_factory.h"
 #include "platform/fakes/fake_services.h"
 #include "platform/nfc.h"
@@ -213,6 +214,10 @@ TEST(SurveyNfc, UntilTheReaderAnswersTheButtonIsOffAndTheMessageShows)
     settleDevices();
     EXPECT_FALSE(view.button()->isEnabled());
     EXPECT_TRUE(view.unavailableText()->isVisible());
+    // In the red of errors, never in the success colour.
+    const QColor shown = view.unavailableText()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(shown, pickLook().hint);
+    EXPECT_NE(shown, currentTheme().noticeSuccess);
     reader.gate.start(0);
     settleDevices(20);
     EXPECT_TRUE(view.isAvailable());
