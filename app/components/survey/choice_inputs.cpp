@@ -512,10 +512,16 @@ EtatEquipmentView::EtatEquipmentView(const StateHolder<StatusState> &statuses, P
     column->addWidget(m_box);
     m_frame = frameAround(this, content, QColor(Qt::white));
     connect(m_box, &StateBox::tapped, this, [this] { openSheet(); });
-    watch(
-            m_statuses, this, [](const StatusState &s) { return s.data; },
+    m_watches.watch(
+            m_statuses, [](const StatusState &s) { return s.data; },
             [this](const QList<Status> &, const QList<Status> &) { redraw(); });
     redraw();
+}
+
+EtatEquipmentView::~EtatEquipmentView()
+{
+    if (auto *open = qobject_cast<BottomSheet *>(m_sheet.data()))
+        open->close();
 }
 
 void EtatEquipmentView::redraw()
@@ -566,8 +572,15 @@ QWidget *EtatEquipmentView::openSheet()
     column->addWidget(divider);
     for (const Status &s : offeredStates(m_statuses.state().data, m_survey)) {
         const qint64 id = s.id;
+        // The sheet lies over the window, not in the view: it may outlive the view.
+        const QPointer<EtatEquipmentView> self(this);
         column->addWidget(new StateSheetRow(
-                s, m_chosen && *m_chosen == id, [this, id] { pick(id); }, sheet));
+                s, m_chosen && *m_chosen == id,
+                [self, id] {
+                    if (self)
+                        self->pick(id);
+                },
+                sheet));
     }
     column->addSpacing(l.sheetRowPaddingV / 2 + 2);
     BottomSheet *opened = BottomSheet::open(this, sheet);

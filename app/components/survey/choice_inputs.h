@@ -6,6 +6,7 @@
 // non-conformity, and takes its value only when made: later choices are the view's own.
 
 #include "blocs/status/status_cubit.h"
+#include "core/watch.h"
 #include "models/activity/survey.h"
 #include "models/equipment/equipment.h"
 #include "models/process/status.h"
@@ -149,6 +150,8 @@ public:
     // `statuses` (the company's status list) must outlive the view; the states follow it.
     EtatEquipmentView(const StateHolder<StatusState> &statuses, Params params,
                       QWidget *parent = nullptr);
+    // Closes the sheet it opened.
+    ~EtatEquipmentView() override;
 
     const std::optional<qint64> &chosen() const { return m_chosen; }
     // A node of the activity kind: its state is set on its equipment, not here.
@@ -174,6 +177,7 @@ private:
     QLabel *m_hint;
     StateBox *m_box;
     QPointer<QWidget> m_sheet;
+    WatchScope m_watches{this}; // last
 };
 
 } // namespace tarvik::survey

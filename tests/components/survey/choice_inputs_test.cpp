@@ -349,3 +349,20 @@ TEST(SurveyEtatEquipment, TheBoxFollowsAStatusListLoadedLater)
     ASSERT_TRUE(view->stateBox()->state());
     EXPECT_EQ(view->stateBox()->state()->libelle, QStringLiteral("En panne"));
 }
+
+TEST(SurveyEtatEquipment, ASheetLeftOpenWhenTheViewGoesClosesAndReportsNothing)
+{
+    StateFixture f;
+    auto view = f.view({.survey = f.reading(), .value = Value(qint64(3))});
+    QPointer<QWidget> sheet = view->openSheet();
+    ASSERT_TRUE(sheet);
+    settleChoices();
+    const QPointer<QWidget> row = StateFixture::stateRows(sheet).at(1);
+    view.reset();
+    // A tap while the sheet slides away.
+    if (row)
+        QTest::mouseClick(row, Qt::LeftButton);
+    settleChoices(400);
+    EXPECT_TRUE(f.reported.isEmpty());
+    EXPECT_TRUE(sheet.isNull());
+}
