@@ -18,8 +18,6 @@ namespace tarvik::gallery {
 namespace shots_survey_pick_inputs {
 namespace {
 
-using namespace tarvik::survey;
-
 class ShownNfcReader final : public NfcReader
 {
 public:
@@ -145,14 +143,17 @@ bool choices(Shot &shot)
     PickServices services;
     services.statuses.emitState(pickStatuses(shot));
     PickPage p(shot);
-    p.add(new SingleChoiceView({.survey = pickChoices(shot, 1, 3), .value = pickOption(shot, 0)}));
+    p.add(new SurveySingleChoiceView(
+            {.survey = pickChoices(shot, 1, 3), .value = pickOption(shot, 0)}));
     // A non-conform choice.
-    p.add(new SingleChoiceView({.survey = pickChoices(shot, 2, 3), .value = pickOption(shot, 1)}));
-    p.add(new MultipleChoiceView({.survey = pickChoices(shot, 3, 4),
-                                  .value = QStringList{pickOption(shot, 2), pickOption(shot, 1)}}));
-    p.add(new MultipleChoiceView({.survey = pickChoices(shot, 4, 4),
-                                  .value = QStringList{pickOption(shot, 0)},
-                                  .readOnly = true}));
+    p.add(new SurveySingleChoiceView(
+            {.survey = pickChoices(shot, 2, 3), .value = pickOption(shot, 1)}));
+    p.add(new SurveyMultipleChoiceView(
+            {.survey = pickChoices(shot, 3, 4),
+             .value = QStringList{pickOption(shot, 2), pickOption(shot, 1)}}));
+    p.add(new SurveyMultipleChoiceView({.survey = pickChoices(shot, 4, 4),
+                                        .value = QStringList{pickOption(shot, 0)},
+                                        .readOnly = true}));
     p.add(new EtatEquipmentView(services.statuses,
                                 {.survey = pickState(shot), .value = Value(qint64(2))}));
     EtatEquipmentView::Params onActivity;

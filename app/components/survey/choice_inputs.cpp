@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace tarvik::survey {
+namespace tarvik {
 
 namespace {
 
@@ -28,7 +28,7 @@ const QColor kNonConformTone(0xFF, 0xEB, 0xEB);
 // The glyph of a chosen state, and of a state box's current one.
 constexpr char16_t kChosenGlyph = 0xE99E;
 
-QVBoxLayout *choiceColumn(QWidget *content)
+QVBoxLayout *pickColumn(QWidget *content)
 {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +37,7 @@ QVBoxLayout *choiceColumn(QWidget *content)
 }
 
 // The frame of a view: the view holds only it, the frame holds the content.
-CapTureBox *frameAround(QWidget *view, QWidget *content, const QColor &tone)
+CapTureBox *pickFrame(QWidget *view, QWidget *content, const QColor &tone)
 {
     setLookStyle(*view, &pickStyle);
     auto *outer = new QVBoxLayout(view);
@@ -48,7 +48,7 @@ CapTureBox *frameAround(QWidget *view, QWidget *content, const QColor &tone)
 }
 
 // Deleted at the next turn: the row may be the one being tapped.
-void dropRows(QVBoxLayout *rows)
+void dropPickRows(QVBoxLayout *rows)
 {
     while (QLayoutItem *item = rows->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -59,7 +59,7 @@ void dropRows(QVBoxLayout *rows)
     }
 }
 
-QList<QWidget *> rowsOf(const QVBoxLayout *rows)
+QList<QWidget *> pickRowsOf(const QVBoxLayout *rows)
 {
     QList<QWidget *> out;
     for (int i = 0; i < rows->count(); ++i) {
@@ -71,7 +71,7 @@ QList<QWidget *> rowsOf(const QVBoxLayout *rows)
 
 // The elements that read as T; a malformed one from the server is left out, not thrown.
 template<class T>
-QList<T> readableItems(const std::optional<TypedList<T>> &list)
+QList<T> pickReadableItems(const std::optional<TypedList<T>> &list)
 {
     QList<T> out;
     if (!list)
@@ -84,19 +84,19 @@ QList<T> readableItems(const std::optional<TypedList<T>> &list)
     return out;
 }
 
-QList<Option> optionsOf(const Survey &survey)
+QList<Option> pickOptions(const Survey &survey)
 {
-    return readableItems(survey.choices);
+    return pickReadableItems(survey.choices);
 }
 
-QFont glyphFont(int pixels)
+QFont stateGlyphFont(int pixels)
 {
     QFont font(TarvikIcons::fontFamily());
     font.setPixelSize(pixels);
     return font;
 }
 
-QColor stateColour(const Status &status)
+QColor pickStateColour(const Status &status)
 {
     if (!status.color)
         return {};
@@ -131,7 +131,7 @@ protected:
     {
         const PickLook &l = pickLook();
         QPainter p(this);
-        const QColor colour = stateColour(m_status);
+        const QColor colour = pickStateColour(m_status);
         const bool filled = m_chosen && colour.isValid();
         if (filled)
             p.fillRect(rect(), colour);
@@ -147,7 +147,7 @@ protected:
         int from = 0;
         if (m_status.icon && !m_status.icon->isEmpty()) {
             p.setPen(filled ? l.onState : (colour.isValid() ? colour : l.sheetText));
-            p.setFont(glyphFont(l.sheetIcon));
+            p.setFont(stateGlyphFont(l.sheetIcon));
             p.drawText(place(0, l.sheetIcon), Qt::AlignCenter,
                        QString(TarvikIcons::getIconData(*m_status.icon)));
             from = l.sheetIcon + l.sheetIconGap;
@@ -160,7 +160,7 @@ protected:
                 place(from, labelWidth), Qt::AlignVCenter | Qt::AlignLeading,
                 QFontMetrics(labelFont()).elidedText(m_status.libelle, Qt::ElideRight, labelWidth));
         if (m_chosen) {
-            p.setFont(glyphFont(l.stateGlyph));
+            p.setFont(stateGlyphFont(l.stateGlyph));
             p.drawText(place(inner.width() - l.stateGlyph, l.stateGlyph), Qt::AlignCenter,
                        QString(QChar(kChosenGlyph)));
         }
@@ -212,7 +212,7 @@ QWidget *surveyTitleLine(const QString &title, QWidget *history, QWidget *parent
 
 QColor choiceTone(const Survey &survey, const QStringList &chosen)
 {
-    for (const Option &o : optionsOf(survey)) {
+    for (const Option &o : pickOptions(survey)) {
         if (o.nc && chosen.contains(o.choi))
             return kNonConformTone;
     }
@@ -221,13 +221,13 @@ QColor choiceTone(const Survey &survey, const QStringList &chosen)
 
 // ---- single choice ----
 
-SingleChoiceView::SingleChoiceView(Params params, QWidget *parent)
+SurveySingleChoiceView::SurveySingleChoiceView(Params params, QWidget *parent)
     : QWidget(parent), m_survey(std::move(params.survey)), m_readOnly(params.readOnly),
       m_onChanged(std::move(params.onChanged)), m_chosen(std::move(params.value))
 {
     setObjectName(QStringLiteral("singleChoiceView"));
     auto *content = new QWidget;
-    QVBoxLayout *column = choiceColumn(content);
+    QVBoxLayout *column = pickColumn(content);
     column->addWidget(
             surveyTitleLine(surveyTitle(m_survey.name, m_survey.obligatoire.value_or(false)),
                             params.history, content));
@@ -235,19 +235,19 @@ SingleChoiceView::SingleChoiceView(Params params, QWidget *parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
-    m_frame = frameAround(this, content, QColor(Qt::white));
+    m_frame = pickFrame(this, content, QColor(Qt::white));
     rebuildRows();
 }
 
-QList<QWidget *> SingleChoiceView::rows() const
+QList<QWidget *> SurveySingleChoiceView::rows() const
 {
-    return rowsOf(m_rows);
+    return pickRowsOf(m_rows);
 }
 
-void SingleChoiceView::rebuildRows()
+void SurveySingleChoiceView::rebuildRows()
 {
-    dropRows(m_rows);
-    const QList<Option> options = optionsOf(m_survey);
+    dropPickRows(m_rows);
+    const QList<Option> options = pickOptions(m_survey);
     // The first option of the chosen label is the chosen one.
     const Option *chosen = nullptr;
     for (const Option &o : options) {
@@ -272,7 +272,7 @@ void SingleChoiceView::rebuildRows()
     }
 }
 
-void SingleChoiceView::choose(const QString &label)
+void SurveySingleChoiceView::choose(const QString &label)
 {
     if (m_readOnly)
         return;
@@ -284,7 +284,7 @@ void SingleChoiceView::choose(const QString &label)
 
 // ---- multiple choice ----
 
-MultipleChoiceView::MultipleChoiceView(Params params, QWidget *parent)
+SurveyMultipleChoiceView::SurveyMultipleChoiceView(Params params, QWidget *parent)
     : QWidget(parent), m_survey(std::move(params.survey)), m_readOnly(params.readOnly),
       m_onChanged(std::move(params.onChanged)), m_chosen(std::move(params.value))
 {
@@ -293,7 +293,7 @@ MultipleChoiceView::MultipleChoiceView(Params params, QWidget *parent)
     m_report.setInterval(params.reportDelayMs);
     connect(&m_report, &QTimer::timeout, this, [this] { flush(); });
     auto *content = new QWidget;
-    QVBoxLayout *column = choiceColumn(content);
+    QVBoxLayout *column = pickColumn(content);
     column->addWidget(
             surveyTitleLine(surveyTitle(m_survey.name, m_survey.obligatoire.value_or(false)),
                             params.history, content));
@@ -301,21 +301,21 @@ MultipleChoiceView::MultipleChoiceView(Params params, QWidget *parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
-    m_frame = frameAround(this, content, QColor(Qt::white));
+    m_frame = pickFrame(this, content, QColor(Qt::white));
     rebuildRows();
 }
 
-MultipleChoiceView::~MultipleChoiceView()
+SurveyMultipleChoiceView::~SurveyMultipleChoiceView()
 {
     flush();
 }
 
-QList<QWidget *> MultipleChoiceView::rows() const
+QList<QWidget *> SurveyMultipleChoiceView::rows() const
 {
-    return rowsOf(m_rows);
+    return pickRowsOf(m_rows);
 }
 
-void MultipleChoiceView::flush()
+void SurveyMultipleChoiceView::flush()
 {
     m_report.stop();
     if (!std::exchange(m_pending, false))
@@ -324,13 +324,13 @@ void MultipleChoiceView::flush()
         m_onChanged(m_chosen.value_or(QStringList()));
 }
 
-void MultipleChoiceView::rebuildRows()
+void SurveyMultipleChoiceView::rebuildRows()
 {
-    dropRows(m_rows);
+    dropPickRows(m_rows);
     const QStringList chosen = m_chosen.value_or(QStringList());
     m_frame->setColor(choiceTone(m_survey, chosen));
     QWidget *content = m_frame->child();
-    for (const Option &o : optionsOf(m_survey)) {
+    for (const Option &o : pickOptions(m_survey)) {
         const QString label = o.choi;
         auto *row = new CheckboxTile({.label = label,
                                       .value = chosen.contains(label),
@@ -345,7 +345,7 @@ void MultipleChoiceView::rebuildRows()
     }
 }
 
-void MultipleChoiceView::tick(const QString &label, bool ticked)
+void SurveyMultipleChoiceView::tick(const QString &label, bool ticked)
 {
     if (m_readOnly)
         return;
@@ -364,7 +364,7 @@ void MultipleChoiceView::tick(const QString &label, bool ticked)
 
 QList<Status> offeredStates(const QList<Status> &statuses, const Survey &survey)
 {
-    const QList<qint64> ids = readableItems(survey.statusSelections);
+    const QList<qint64> ids = pickReadableItems(survey.statusSelections);
     QList<Status> out;
     for (const Status &s : statuses) {
         if (ids.contains(s.id))
@@ -412,8 +412,8 @@ QSize StateBox::sizeHint() const
     const PickLook &l = pickLook();
     QFont f = font();
     f.setPixelSize(l.stateLabelSize);
-    const int line
-            = std::max(QFontMetrics(f).height(), QFontMetrics(glyphFont(l.stateGlyph)).height());
+    const int line = std::max(QFontMetrics(f).height(),
+                              QFontMetrics(stateGlyphFont(l.stateGlyph)).height());
     return {l.stateBoxPadding * 4 + l.stateGlyph * 2, line + 2 * l.stateBoxPadding};
 }
 
@@ -441,7 +441,7 @@ void StateBox::paintEvent(QPaintEvent *)
     const PickLook &l = pickLook();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_state ? stateColour(*m_state) : QColor();
+    const QColor colour = m_state ? pickStateColour(*m_state) : QColor();
     const bool filled = colour.isValid();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(filled ? Qt::NoPen : QPen(l.stateEmptyBorder, 1));
@@ -457,7 +457,7 @@ void StateBox::paintEvent(QPaintEvent *)
                    : QRect(inner.left() + from, inner.top(), width, inner.height());
     };
     p.setPen(ink);
-    p.setFont(glyphFont(l.stateGlyph));
+    p.setFont(stateGlyphFont(l.stateGlyph));
     if (m_state)
         p.drawText(place(0, l.stateGlyph + 4), Qt::AlignCenter, QString(QChar(kChosenGlyph)));
     const int arrow = l.stateGlyph / 2;
@@ -510,7 +510,7 @@ EtatEquipmentView::EtatEquipmentView(const StateHolder<StatusState> &statuses, P
     m_box = new StateBox(content);
     m_box->setEnabled(!m_activity && !m_readOnly);
     column->addWidget(m_box);
-    m_frame = frameAround(this, content, QColor(Qt::white));
+    m_frame = pickFrame(this, content, QColor(Qt::white));
     connect(m_box, &StateBox::tapped, this, [this] { openSheet(); });
     m_watches.watch(
             m_statuses, [](const StatusState &s) { return s.data; },
@@ -559,7 +559,7 @@ QWidget *EtatEquipmentView::openSheet()
     close->setAccessibleName(uiText(u"Fermer"));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setFont(glyphFont(l.sheetCloseSize));
+    close->setFont(stateGlyphFont(l.sheetCloseSize));
     close->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-fermer"))));
     QPalette cp = close->palette();
     cp.setColor(QPalette::ButtonText, l.sheetClose);
@@ -601,4 +601,4 @@ void EtatEquipmentView::pick(qint64 id)
         m_onChanged(id);
 }
 
-} // namespace tarvik::survey
+} // namespace tarvik

@@ -23,11 +23,8 @@ class QLabel;
 class QVBoxLayout;
 
 namespace tarvik {
-class CapTureBox;
-} // namespace tarvik
 
-// The form kit has choice views of the same names: these are the readings'.
-namespace tarvik::survey {
+class CapTureBox;
 
 // The title line of a reading input: the title, and the history control at the end of the line.
 QWidget *surveyTitleLine(const QString &title, QWidget *history, QWidget *parent);
@@ -35,7 +32,7 @@ QWidget *surveyTitleLine(const QString &title, QWidget *history, QWidget *parent
 // The frame's tone for a chosen option; none chosen is conform.
 QColor choiceTone(const Survey &survey, const QStringList &chosen);
 
-class SingleChoiceView final : public QWidget
+class SurveySingleChoiceView final : public QWidget
 {
     Q_OBJECT
 public:
@@ -47,7 +44,7 @@ public:
         QWidget *history = nullptr; // taken over
         std::function<void(const QString &)> onChanged{};
     };
-    explicit SingleChoiceView(Params params, QWidget *parent = nullptr);
+    explicit SurveySingleChoiceView(Params params, QWidget *parent = nullptr);
 
     const std::optional<QString> &chosen() const { return m_chosen; }
     CapTureBox *frame() const { return m_frame; }
@@ -66,7 +63,7 @@ private:
     QVBoxLayout *m_rows;
 };
 
-class MultipleChoiceView final : public QWidget
+class SurveyMultipleChoiceView final : public QWidget
 {
     Q_OBJECT
 public:
@@ -81,9 +78,9 @@ public:
         std::function<void(const QStringList &)> onChanged{};
         int reportDelayMs = kReportDelayMs;
     };
-    explicit MultipleChoiceView(Params params, QWidget *parent = nullptr);
+    explicit SurveyMultipleChoiceView(Params params, QWidget *parent = nullptr);
     // A change still waiting is reported now: leaving quickly loses nothing.
-    ~MultipleChoiceView() override;
+    ~SurveyMultipleChoiceView() override;
 
     const std::optional<QStringList> &chosen() const { return m_chosen; }
     CapTureBox *frame() const { return m_frame; }
@@ -180,4 +177,4 @@ private:
     WatchScope m_watches{this}; // last
 };
 
-} // namespace tarvik::survey
+} // namespace tarvik

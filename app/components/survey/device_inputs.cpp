@@ -160,23 +160,19 @@ Geolocation &noSurveyGeolocation()
     return absentPart<NoSurveyGeolocation>();
 }
 
-} // namespace tarvik
-
-namespace tarvik::survey {
-
-QString positionText(double latitude, double longitude)
+QString surveyPositionText(double latitude, double longitude)
 {
     return doubleTextForm(latitude) + QStringLiteral(", ") + doubleTextForm(longitude);
 }
 
-Match matchOf(const std::optional<QString> &value, const std::optional<QString> &expected)
+SurveyMatch surveyMatch(const std::optional<QString> &value, const std::optional<QString> &expected)
 {
     if (!value)
-        return Match::None;
-    return expected && *expected == *value ? Match::Matches : Match::Differs;
+        return SurveyMatch::None;
+    return expected && *expected == *value ? SurveyMatch::Matches : SurveyMatch::Differs;
 }
 
-std::optional<QString> readingText(const Value &value)
+std::optional<QString> surveyReadingText(const Value &value)
 {
     if (value.isNull())
         return std::nullopt;
@@ -196,13 +192,13 @@ MatchMark::MatchMark(Style style, QWidget *parent) : QWidget(parent), m_style(st
     hide();
 }
 
-void MatchMark::setMatch(Match match)
+void MatchMark::setMatch(SurveyMatch match)
 {
     m_match = match;
-    setVisible(match != Match::None);
-    setAccessibleName(match == Match::Matches           ? uiText(u"Conforme")
-                              : match == Match::Differs ? uiText(u"Non conforme")
-                                                        : QString());
+    setVisible(match != SurveyMatch::None);
+    setAccessibleName(match == SurveyMatch::Matches           ? uiText(u"Conforme")
+                              : match == SurveyMatch::Differs ? uiText(u"Non conforme")
+                                                              : QString());
     update();
 }
 
@@ -215,12 +211,12 @@ QSize MatchMark::sizeHint() const
 
 void MatchMark::paintEvent(QPaintEvent *)
 {
-    if (m_match == Match::None)
+    if (m_match == SurveyMatch::None)
         return;
     const PickLook &l = pickLook();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool ok = m_match == Match::Matches;
+    const bool ok = m_match == SurveyMatch::Matches;
     const QColor colour = ok ? l.match : l.mismatch;
     const qreal side = m_style == Style::Stroke ? l.nfcMark : (ok ? l.successMark : l.failMark);
     const QRectF box(QPointF(0, 0), QSizeF(side, side));
@@ -351,7 +347,7 @@ BarCodeView::BarCodeView(Navigator &navigator, Params params, QWidget *parent)
             return;
         startDetached(scan(), "bar code scan");
     });
-    m_shownCode = readingText(m_survey.value);
+    m_shownCode = surveyReadingText(m_survey.value);
     showMark();
 }
 
@@ -367,7 +363,7 @@ QString BarCodeView::scanned() const
 
 void BarCodeView::showMark()
 {
-    m_mark->setMatch(matchOf(m_shownCode, m_survey.codeBarres));
+    m_mark->setMatch(surveyMatch(m_shownCode, m_survey.codeBarres));
 }
 
 QCoro::Task<void> BarCodeView::scan()
@@ -472,7 +468,7 @@ NfcView::NfcView(NfcReader &reader, Notify &notify, Params params, QWidget *pare
     m_button->setAccessibleName(title);
     row->addWidget(m_button, 1);
     m_mark = new MatchMark(MatchMark::Style::Stroke, content);
-    m_mark->setMatch(matchOf(params.value, s.tagNFC));
+    m_mark->setMatch(surveyMatch(params.value, s.tagNFC));
     row->addWidget(m_mark);
     column->addLayout(row);
     m_unavailable = new QLabel(
@@ -608,10 +604,10 @@ QCoro::Task<void> LocationView::askPosition()
         notify.showSnackBar(refusal, NoticeKind::Error);
         co_return;
     }
-    const QString text = positionText(position->latitude, position->longitude);
+    const QString text = surveyPositionText(position->latitude, position->longitude);
     if (m_onChanged)
         m_onChanged(text);
     m_controller->setText(text);
 }
 
-} // namespace tarvik::survey
+} // namespace tarvik

@@ -51,19 +51,16 @@ const SurveyDeviceServices &absentSurveyDevices();
 NfcReader &noNfcReader();
 Geolocation &noSurveyGeolocation();
 
-} // namespace tarvik
-
-namespace tarvik::survey {
-
 // The position as the reading keeps it: latitude, ", ", longitude, each the shortest decimal
 // text that reads back to the same number ("45.0, 5.25").
-QString positionText(double latitude, double longitude);
+QString surveyPositionText(double latitude, double longitude);
 
 // Whether a value is the expected one: none without a value.
-enum class Match { None, Matches, Differs };
-Match matchOf(const std::optional<QString> &value, const std::optional<QString> &expected);
+enum class SurveyMatch { None, Matches, Differs };
+SurveyMatch surveyMatch(const std::optional<QString> &value,
+                        const std::optional<QString> &expected);
 // The text of a reading's value; none when it has none.
-std::optional<QString> readingText(const Value &value);
+std::optional<QString> surveyReadingText(const Value &value);
 
 // The mark beside a bar code or a tag: a green tick when it matches, a red cross when not.
 class MatchMark final : public QWidget
@@ -75,8 +72,8 @@ public:
         Stroke, // the tick or the cross alone (the tag)
     };
     MatchMark(Style style, QWidget *parent = nullptr);
-    void setMatch(Match match);
-    Match match() const { return m_match; }
+    void setMatch(SurveyMatch match);
+    SurveyMatch match() const { return m_match; }
     QSize sizeHint() const override;
 
 protected:
@@ -84,7 +81,7 @@ protected:
 
 private:
     Style m_style;
-    Match m_match = Match::None;
+    SurveyMatch m_match = SurveyMatch::None;
 };
 
 // The bar-code picture that opens the scan page.
@@ -231,4 +228,4 @@ private:
     CapTureBox *m_frame;
 };
 
-} // namespace tarvik::survey
+} // namespace tarvik

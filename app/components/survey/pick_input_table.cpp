@@ -40,7 +40,7 @@ const SurveyDeviceServices &pickDevices(const SurveyInputRequest &request, bool 
     return absentSurveyDevices();
 }
 
-std::function<void(const QString &)> reportText(const SurveyInputRequest &request)
+std::function<void(const QString &)> pickReportText(const SurveyInputRequest &request)
 {
     SurveyReport report = request.onChanged;
     return [report](const QString &text) {
@@ -54,78 +54,78 @@ std::function<void(const QString &)> reportText(const SurveyInputRequest &reques
 void addPickInputs(SurveyInputTable &table)
 {
     table.insert(3, [](const SurveyInputRequest &r) -> QWidget * {
-        return new survey::SingleChoiceView({.survey = r.survey,
-                                             .value = pickText(r.value),
-                                             .readOnly = r.readOnly,
-                                             .history = pickHistory(r),
-                                             .onChanged = reportText(r)},
-                                            r.parent);
+        return new SurveySingleChoiceView({.survey = r.survey,
+                                           .value = pickText(r.value),
+                                           .readOnly = r.readOnly,
+                                           .history = pickHistory(r),
+                                           .onChanged = pickReportText(r)},
+                                          r.parent);
     });
     table.insert(4, [](const SurveyInputRequest &r) -> QWidget * {
         SurveyReport report = r.onChanged;
-        return new survey::MultipleChoiceView({.survey = r.survey,
-                                               .value = pickLabels(r.value),
-                                               .readOnly = r.readOnly,
-                                               .history = pickHistory(r),
-                                               .onChanged =
-                                                       [report](const QStringList &labels) {
-                                                           if (!report)
-                                                               return;
-                                                           ValueList list;
-                                                           for (const QString &l : labels)
-                                                               list.append(Value(l));
-                                                           report(Value(std::move(list)));
-                                                       }},
-                                              r.parent);
+        return new SurveyMultipleChoiceView({.survey = r.survey,
+                                             .value = pickLabels(r.value),
+                                             .readOnly = r.readOnly,
+                                             .history = pickHistory(r),
+                                             .onChanged =
+                                                     [report](const QStringList &labels) {
+                                                         if (!report)
+                                                             return;
+                                                         ValueList list;
+                                                         for (const QString &l : labels)
+                                                             list.append(Value(l));
+                                                         report(Value(std::move(list)));
+                                                     }},
+                                            r.parent);
     });
     table.insert(18, [](const SurveyInputRequest &r) -> QWidget * {
         bool readOnly = false;
         const SurveyDeviceServices &devices = pickDevices(r, readOnly);
         SurveyReport report = r.onChanged;
-        return new survey::EtatEquipmentView(devices.statuses,
-                                             {.survey = r.survey,
-                                              .value = r.value,
-                                              .equipment = r.equipment,
-                                              .readOnly = readOnly,
-                                              .history = pickHistory(r),
-                                              .onChanged =
-                                                      [report](qint64 id) {
-                                                          if (report)
-                                                              report(Value(id));
-                                                      }},
-                                             r.parent);
+        return new EtatEquipmentView(devices.statuses,
+                                     {.survey = r.survey,
+                                      .value = r.value,
+                                      .equipment = r.equipment,
+                                      .readOnly = readOnly,
+                                      .history = pickHistory(r),
+                                      .onChanged =
+                                              [report](qint64 id) {
+                                                  if (report)
+                                                      report(Value(id));
+                                              }},
+                                     r.parent);
     });
     table.insert(8, [](const SurveyInputRequest &r) -> QWidget * {
         bool readOnly = false;
         const SurveyDeviceServices &devices = pickDevices(r, readOnly);
-        return new survey::LocationView(devices.geolocation, devices.notify,
-                                        {.survey = r.survey,
-                                         .value = pickText(r.value),
-                                         .readOnly = readOnly,
-                                         .history = pickHistory(r),
-                                         .onChanged = reportText(r)},
-                                        r.parent);
+        return new LocationView(devices.geolocation, devices.notify,
+                                {.survey = r.survey,
+                                 .value = pickText(r.value),
+                                 .readOnly = readOnly,
+                                 .history = pickHistory(r),
+                                 .onChanged = pickReportText(r)},
+                                r.parent);
     });
     table.insert(9, [](const SurveyInputRequest &r) -> QWidget * {
         bool readOnly = false;
         const SurveyDeviceServices &devices = pickDevices(r, readOnly);
-        return new survey::NfcView(devices.nfc, devices.notify,
-                                   {.survey = r.survey,
-                                    .value = pickText(r.value),
-                                    .readOnly = readOnly,
-                                    .history = pickHistory(r)},
-                                   r.parent);
+        return new NfcView(devices.nfc, devices.notify,
+                           {.survey = r.survey,
+                            .value = pickText(r.value),
+                            .readOnly = readOnly,
+                            .history = pickHistory(r)},
+                           r.parent);
     });
     table.insert(10, [](const SurveyInputRequest &r) -> QWidget * {
         bool readOnly = false;
         const SurveyDeviceServices &devices = pickDevices(r, readOnly);
-        return new survey::BarCodeView(devices.navigator,
-                                       {.survey = r.survey,
-                                        .value = pickText(r.value),
-                                        .readOnly = readOnly,
-                                        .history = pickHistory(r),
-                                        .onChanged = reportText(r)},
-                                       r.parent);
+        return new BarCodeView(devices.navigator,
+                               {.survey = r.survey,
+                                .value = pickText(r.value),
+                                .readOnly = readOnly,
+                                .history = pickHistory(r),
+                                .onChanged = pickReportText(r)},
+                               r.parent);
     });
 }
 

@@ -13,7 +13,6 @@
 #include <memory>
 
 using namespace tarvik;
-using namespace tarvik::survey;
 
 namespace {
 
@@ -78,7 +77,7 @@ TEST(SurveySingleChoice, TheGivenLabelChoosesItsOptionAndItsTone)
             {QStringLiteral("Fuite"), {false, true, false}, kChoiceRed},
     };
     for (const Case &c : cases) {
-        SingleChoiceView view({.survey = choiceReading(3), .value = c.value});
+        SurveySingleChoiceView view({.survey = choiceReading(3), .value = c.value});
         EXPECT_EQ(ticks(view.rows()), c.on) << c.value.value_or("-").toStdString();
         EXPECT_EQ(view.frame()->color(), c.tone) << c.value.value_or("-").toStdString();
     }
@@ -87,11 +86,11 @@ TEST(SurveySingleChoice, TheGivenLabelChoosesItsOptionAndItsTone)
 TEST(SurveySingleChoice, AChoiceIsReportedAtOnceAndTurnsTheFrameRed)
 {
     QStringList reported;
-    SingleChoiceView view({.survey = choiceReading(3),
-                           .value = QStringLiteral("Sèche"),
-                           .onChanged = [&](const QString &label) {
-                               reported.append(label);
-                           }});
+    SurveySingleChoiceView view({.survey = choiceReading(3),
+                                 .value = QStringLiteral("Sèche"),
+                                 .onChanged = [&](const QString &label) {
+                                     reported.append(label);
+                                 }});
     view.resize(360, 300);
     view.show();
     settleChoices();
@@ -110,12 +109,12 @@ TEST(SurveySingleChoice, AChoiceIsReportedAtOnceAndTurnsTheFrameRed)
 TEST(SurveySingleChoice, ReadOnlyRowsChooseNothing)
 {
     int reports = 0;
-    SingleChoiceView view({.survey = choiceReading(3),
-                           .value = QStringLiteral("Sèche"),
-                           .readOnly = true,
-                           .onChanged = [&](const QString &) {
-                               ++reports;
-                           }});
+    SurveySingleChoiceView view({.survey = choiceReading(3),
+                                 .value = QStringLiteral("Sèche"),
+                                 .readOnly = true,
+                                 .onChanged = [&](const QString &) {
+                                     ++reports;
+                                 }});
     view.resize(360, 300);
     view.show();
     settleChoices();
@@ -129,9 +128,9 @@ TEST(SurveySingleChoice, ReadOnlyRowsChooseNothing)
 TEST(SurveyMultipleChoice, TicksWithinTheDelayAreReportedOnceInTheirOrder)
 {
     QList<QStringList> reported;
-    MultipleChoiceView view({.survey = choiceReading(4),
-                             .onChanged = [&](const QStringList &l) { reported.append(l); },
-                             .reportDelayMs = 40});
+    SurveyMultipleChoiceView view({.survey = choiceReading(4),
+                                   .onChanged = [&](const QStringList &l) { reported.append(l); },
+                                   .reportDelayMs = 40});
     view.resize(360, 300);
     view.show();
     settleChoices();
@@ -151,18 +150,18 @@ TEST(SurveyMultipleChoice, TicksWithinTheDelayAreReportedOnceInTheirOrder)
     settleChoices(120);
     ASSERT_EQ(reported.size(), 2);
     EXPECT_EQ(reported.at(1), QStringList());
-    EXPECT_EQ(MultipleChoiceView::kReportDelayMs, 3000);
+    EXPECT_EQ(SurveyMultipleChoiceView::kReportDelayMs, 3000);
 }
 
 TEST(SurveyMultipleChoice, AChangeStillWaitingIsReportedWhenTheViewGoes)
 {
     QList<QStringList> reported;
-    auto view = std::make_unique<MultipleChoiceView>(
-            MultipleChoiceView::Params{.survey = choiceReading(4),
-                                       .value = QStringList{QStringLiteral("Sèche")},
-                                       .onChanged = [&](const QStringList &l) {
-                                           reported.append(l);
-                                       }});
+    auto view = std::make_unique<SurveyMultipleChoiceView>(
+            SurveyMultipleChoiceView::Params{.survey = choiceReading(4),
+                                             .value = QStringList{QStringLiteral("Sèche")},
+                                             .onChanged = [&](const QStringList &l) {
+                                                 reported.append(l);
+                                             }});
     view->resize(360, 300);
     view->show();
     settleChoices();
@@ -182,7 +181,7 @@ TEST(SurveyMultipleChoice, ANonConformOptionAmongTheChosenOnesTurnsTheFrameRed)
             {QStringList{QStringLiteral("Sèche"), QStringLiteral("Fuite")}, kChoiceRed},
     };
     for (const auto &[value, tone] : cases) {
-        MultipleChoiceView view({.survey = choiceReading(4), .value = value});
+        SurveyMultipleChoiceView view({.survey = choiceReading(4), .value = value});
         EXPECT_EQ(view.frame()->color(), tone);
     }
 }
@@ -190,10 +189,10 @@ TEST(SurveyMultipleChoice, ANonConformOptionAmongTheChosenOnesTurnsTheFrameRed)
 TEST(SurveyMultipleChoice, ReadOnlyRowsTickNothing)
 {
     int reports = 0;
-    MultipleChoiceView view({.survey = choiceReading(4),
-                             .readOnly = true,
-                             .onChanged = [&](const QStringList &) { ++reports; },
-                             .reportDelayMs = 10});
+    SurveyMultipleChoiceView view({.survey = choiceReading(4),
+                                   .readOnly = true,
+                                   .onChanged = [&](const QStringList &) { ++reports; },
+                                   .reportDelayMs = 10});
     view.resize(360, 300);
     view.show();
     settleChoices();

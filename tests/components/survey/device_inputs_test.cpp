@@ -20,7 +20,6 @@
 #include <memory>
 
 using namespace tarvik;
-using namespace tarvik::survey;
 using tarvik::fakes::FakeGeolocation;
 using tarvik::testing::RecordingNavigator;
 using tarvik::testing::RecordingNotify;
@@ -80,36 +79,36 @@ TEST(SurveyDeviceMatch, TheMarkComparesTheValueWithTheExpectedOne)
     {
         std::optional<QString> value;
         std::optional<QString> expected;
-        Match match;
+        SurveyMatch match;
     };
     const QList<Case> cases = {
-            {std::nullopt, code, Match::None},
-            {code, code, Match::Matches},
-            {QStringLiteral("3760-0043"), code, Match::Differs},
-            {code, std::nullopt, Match::Differs},
-            {QString(), QString(), Match::Matches},
+            {std::nullopt, code, SurveyMatch::None},
+            {code, code, SurveyMatch::Matches},
+            {QStringLiteral("3760-0043"), code, SurveyMatch::Differs},
+            {code, std::nullopt, SurveyMatch::Differs},
+            {QString(), QString(), SurveyMatch::Matches},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(matchOf(c.value, c.expected), c.match) << c.value.value_or("-").toStdString();
-    EXPECT_EQ(readingText(Value(qint64(42))), QStringLiteral("42"));
-    EXPECT_EQ(readingText(Value()), std::nullopt);
+        EXPECT_EQ(surveyMatch(c.value, c.expected), c.match) << c.value.value_or("-").toStdString();
+    EXPECT_EQ(surveyReadingText(Value(qint64(42))), QStringLiteral("42"));
+    EXPECT_EQ(surveyReadingText(Value()), std::nullopt);
 }
 
 TEST(SurveyBarCode, TheMarkReadsTheReadingsValue)
 {
     RecordingNavigator navigator(QStringLiteral("capture"));
     const QString code = QStringLiteral("3760-0042");
-    const QList<std::pair<Value, Match>> cases = {
-            {Value(), Match::None},
-            {Value(code), Match::Matches},
-            {Value(QStringLiteral("9999")), Match::Differs},
+    const QList<std::pair<Value, SurveyMatch>> cases = {
+            {Value(), SurveyMatch::None},
+            {Value(code), SurveyMatch::Matches},
+            {Value(QStringLiteral("9999")), SurveyMatch::Differs},
     };
     for (const auto &[value, match] : cases) {
         Survey s = deviceReading(10, value);
         s.codeBarres = code;
         BarCodeView view(navigator, {.survey = s, .value = QStringLiteral("ignored")});
         EXPECT_EQ(view.mark()->match(), match) << value.textForm().toStdString();
-        EXPECT_EQ(view.mark()->isVisibleTo(&view), match != Match::None);
+        EXPECT_EQ(view.mark()->isVisibleTo(&view), match != SurveyMatch::None);
     }
 }
 
@@ -136,14 +135,14 @@ TEST(SurveyBarCode, AScanIsReportedAndJudgedAndAClosedPageReportsNothing)
     settleDevices();
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_EQ(view.scanned(), QString());
-    EXPECT_EQ(view.mark()->match(), Match::None);
+    EXPECT_EQ(view.mark()->match(), SurveyMatch::None);
 
     QTest::mouseClick(view.scanButton(), Qt::LeftButton);
     settleDevices();
     navigator.pop(Value(QStringLiteral("3760-0042")));
     settleDevices();
     EXPECT_EQ(reported, QStringList{QStringLiteral("3760-0042")});
-    EXPECT_EQ(view.mark()->match(), Match::Matches);
+    EXPECT_EQ(view.mark()->match(), SurveyMatch::Matches);
 }
 
 TEST(SurveyBarCode, ReadOnlyOpensNoScanPage)
@@ -187,13 +186,14 @@ TEST(SurveyNfc, TheMarkAndTheButtonFollowTheTagRead)
     {
         std::optional<QString> value;
         std::optional<QString> tag;
-        Match match;
+        SurveyMatch match;
         QString button;
     };
     const QList<Case> cases = {
-            {std::nullopt, s.tagNFC, Match::None, QStringLiteral("Badge du local *")},
-            {s.tagNFC, s.tagNFC, Match::Matches, QStringLiteral("04:A2:19")},
-            {QStringLiteral("04:A2:19"), std::nullopt, Match::Differs, QStringLiteral("04:A2:19")},
+            {std::nullopt, s.tagNFC, SurveyMatch::None, QStringLiteral("Badge du local *")},
+            {s.tagNFC, s.tagNFC, SurveyMatch::Matches, QStringLiteral("04:A2:19")},
+            {QStringLiteral("04:A2:19"), std::nullopt, SurveyMatch::Differs,
+             QStringLiteral("04:A2:19")},
     };
     for (const Case &c : cases) {
         Survey reading = s;
@@ -267,9 +267,9 @@ TEST(SurveyNfc, TheSessionStopsWhenTheViewGoesAndAFailureIsShownInRed)
 
 TEST(SurveyLocation, PositionsAreWrittenAsTheShortestNumbers)
 {
-    EXPECT_EQ(positionText(45, 5), QStringLiteral("45.0, 5.0"));
-    EXPECT_EQ(positionText(48.8566, 2.3522), QStringLiteral("48.8566, 2.3522"));
-    EXPECT_EQ(positionText(-33.123456789012, 0.1 + 0.2),
+    EXPECT_EQ(surveyPositionText(45, 5), QStringLiteral("45.0, 5.0"));
+    EXPECT_EQ(surveyPositionText(48.8566, 2.3522), QStringLiteral("48.8566, 2.3522"));
+    EXPECT_EQ(surveyPositionText(-33.123456789012, 0.1 + 0.2),
               QStringLiteral("-33.123456789012, 0.30000000000000004"));
 }
 
@@ -401,7 +401,7 @@ TEST(SurveyPickTable, EachTypeHasItsViewAndReportsTheHeldValue)
     choice.choices = TypedList<Option>(QList<Option>{{1, QStringLiteral("A"), false}});
     std::unique_ptr<QWidget> multiple(
             run.make(choice, Value(ValueList{Value(QStringLiteral("A"))}), false));
-    auto *view = qobject_cast<MultipleChoiceView *>(multiple.get());
+    auto *view = qobject_cast<SurveyMultipleChoiceView *>(multiple.get());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->chosen(), QStringList{QStringLiteral("A")});
     view->resize(300, 200);
