@@ -1,5 +1,6 @@
 #include "components/inputs/base_input.h"
 #include "components/survey/capture_box.h"
+#include "components/survey/choice_inputs.h"
 #include "components/survey/device_inputs.h"
 #include "components/survey/pick_look.h"
 #include "components/survey/survey_input_factory.h"
