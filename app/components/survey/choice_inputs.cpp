@@ -560,6 +560,7 @@ QWidget *EtatEquipmentView::openSheet()
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setFont(stateGlyphFont(l.sheetCloseSize));
+    close->setMinimumSize(l.touchTarget, l.touchTarget);
     close->setText(QString(TarvikIcons::getIconData(QStringLiteral("icon-fermer"))));
     QPalette cp = close->palette();
     cp.setColor(QPalette::ButtonText, l.sheetClose);

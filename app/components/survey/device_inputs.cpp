@@ -265,8 +265,9 @@ BarcodeButton::BarcodeButton(QWidget *parent) : QAbstractButton(parent)
 
 QSize BarcodeButton::sizeHint() const
 {
+    // The picture is smaller than a finger: the button takes a finger's room around it.
     const PickLook &l = pickLook();
-    return {l.barcodeWidth, l.barcodeHeight};
+    return {std::max(l.barcodeWidth, l.touchTarget), std::max(l.barcodeHeight, l.touchTarget)};
 }
 
 void BarcodeButton::changeEvent(QEvent *event)
@@ -285,7 +286,8 @@ void BarcodeButton::paintEvent(QPaintEvent *)
     // Bars of a made-up code, in units of the narrowest one, with the corners of a scanner's
     // frame around them.
     static constexpr int kBars[] = {2, 1, 1, 3, 1, 2, 2, 1, 3, 1, 1, 2, 1, 1, 2};
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QRectF box(0, 0, l.barcodeWidth - 2, l.barcodeHeight - 2);
+    box.moveCenter(QRectF(rect()).center());
     const qreal corner = box.height() / 4;
     QPen frame(ink, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     p.setPen(frame);

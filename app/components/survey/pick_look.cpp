@@ -34,10 +34,11 @@ PickLook makePickLook(const ThemeData &t)
     l.nfcIcon = 18;
     l.nfcIconGap = 4;
     l.placeIcon = 20;
+    l.touchTarget = t.touchTarget;
 
     l.title = t.textStrong;
-    // The red of the light tables; on a dark page the theme's lighter red stays readable.
-    l.hint = t.dark ? t.negative : QColor(0xF4, 0x43, 0x36);
+    // The theme's red of error texts: readable on the plain frame in both tables.
+    l.hint = t.negative;
     l.stateEmptyFill = t.dark ? t.surface : QColor(Qt::white);
     l.stateEmptyBorder = QColor(0x9E, 0x9E, 0x9E);
     l.onState = QColor(Qt::white);

@@ -39,6 +39,7 @@ struct PickLook
     int nfcIcon = 0;
     int nfcIconGap = 0;
     int placeIcon = 0;
+    int touchTarget = 0;
 
     QColor title;
     QColor hint; // the red line of a state that cannot be set here, the missing NFC
