@@ -12,6 +12,8 @@ SurveyInputTable makeSurveyInputTable()
     SurveyInputTable table;
     addValueInputs(table);
 
+    addPickInputs(table);
+
     return table;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/value.h"
 #include "models/activity/survey.h"
+#include "models/equipment/equipment.h"
 
 #include <QHash>
 
@@ -19,6 +20,8 @@
 class QWidget;
 
 namespace tarvik {
+
+struct SurveyDeviceServices;
 
 // What a view reports, as the capture holder keeps it: a text for numbers, texts and codes, a
 // list of texts for several choices, a date (local midnight), a TimeOfDay record, a map for a
@@ -39,6 +42,11 @@ struct SurveyInputRequest
     std::function<QWidget *(QWidget *parent)> history{};
     SurveyReport onChanged{};
     QWidget *parent = nullptr;
+    // The scan page, position, NFC reader, notices and status list of the device and state
+    // inputs (8, 9, 10, 18); without them those inputs show their value and take no input.
+    const SurveyDeviceServices *devices = nullptr;
+    // The capture-tree node whose state a type-18 reading sets; none on the readings tab.
+    std::optional<Equipment> equipment = std::nullopt;
 };
 
 using SurveyInputMaker = std::function<QWidget *(const SurveyInputRequest &)>;
@@ -46,6 +54,9 @@ using SurveyInputTable = QHash<qint64, SurveyInputMaker>;
 
 // The views of the typed values: 1, 2, 5, 6, 12, 15, 16 (survey_value_inputs.cpp).
 void addValueInputs(SurveyInputTable &table);
+// The choice and equipment-state views: 3, 4, 18; the device views: 8, 9, 10
+// (pick_input_table.cpp).
+void addPickInputs(SurveyInputTable &table);
 
 // The view of `request.survey.type`, or the empty placeholder; never null.
 QWidget *makeSurveyInput(const SurveyInputRequest &request);
