@@ -16,6 +16,8 @@ class QWidget;
 
 namespace tarvik {
 
+struct SurveyMediaServices;
+
 // What a view reports, as the capture holder keeps it: a text for numbers, texts and codes, a
 // list of texts for several choices, a date (local midnight), a TimeOfDay record, a map for a
 // signature, an integer for an equipment state; null for "nothing" (a cleared signature).
@@ -35,6 +37,12 @@ struct SurveyInputRequest
     std::function<QWidget *(QWidget *parent)> history;
     SurveyReport onChanged;
     QWidget *parent = nullptr;
+    // The photo input: what it opens (none: the type has no view), a new or annotated picture
+    // with its drawing, a removal.
+    const SurveyMediaServices *media = nullptr;
+    std::function<void(const QString &file, const ValueMap &drawing, const Survey &reading)>
+            onPhotoSaved;
+    std::function<void(const Survey &reading)> onPhotoDeleted;
 };
 
 using SurveyInputMaker = std::function<QWidget *(const SurveyInputRequest &)>;
@@ -42,6 +50,8 @@ using SurveyInputTable = QHash<qint64, SurveyInputMaker>;
 
 // The views of the typed values: 1, 2, 5, 6, 12, 15, 16 (survey_value_inputs.cpp).
 void addValueInputs(SurveyInputTable &table);
+// The photo, signature and list views: 7, 11, 14 (media_inputs.cpp).
+void addMediaInputs(SurveyInputTable &table);
 
 // The view of `request.survey.type`, or the empty placeholder; never null.
 QWidget *makeSurveyInput(const SurveyInputRequest &request);
