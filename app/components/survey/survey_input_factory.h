@@ -55,6 +55,9 @@ void addMediaInputs(SurveyInputTable &table);
 
 // The view of `request.survey.type`, or the empty placeholder; never null.
 QWidget *makeSurveyInput(const SurveyInputRequest &request);
+// Hands a view the factory made the caller's value at a rebuild, for the inputs that follow it
+// (a value's tone, a text, a date or a time); other views keep what they show.
+void showSurveyValue(QWidget *view, const Value &value, const Value &previousValue);
 // Whether a type has a view of its own (not the placeholder).
 bool hasSurveyInputView(qint64 type);
 

@@ -28,6 +28,52 @@ struct SurveyLook
     QColor conformMark;
     QColor nonConformMark;
     QColor divider;
+    QColor bounds; // the min and max line under a value
+    QColor labelRed; // a fixed label with the red mark
+    QColor labelText;
+    QColor counterButtonFill;
+    QColor counterButtonText;
+    QColor counterOutline;
+    QColor counterOutOfBounds; // the counter's field outside its bounds
+    int counterGap = 0; // title line to field
+    int counterButtonSize = 0;
+    int counterButtonFont = 0;
+    int counterRadius = 0;
+    int columnGap = 0; // between the field and the bounds line
+    QColor historyIcon;
+    int historyIconSize = 0;
+    int historyGap = 0; // before the history control
+
+    // The history sheet and its cards.
+    QColor cardConform;
+    QColor cardNonConform;
+    QColor cardBorder;
+    QColor cardShadow;
+    QColor author;
+    QColor time;
+    QColor value;
+    QColor heading;
+    QColor subheading;
+    QColor deleteFill;
+    QColor onDelete;
+    QColor cancelFill;
+    QColor onCancel;
+    QColor pictureFill;
+    int cardRadius = 0;
+    int cardPadding = 0;
+    int cardShadowOffset = 0;
+    int cardShadowBlur = 0;
+    int cardGap = 0;
+    int headingSize = 0;
+    int subheadingSize = 0;
+    int valueSize = 0;
+    int timeSize = 0;
+    int pictureSize = 0;
+    int deleteGlyphSize = 0;
+    int confirmTitleSize = 0;
+    int confirmButtonHeight = 0;
+    int confirmButtonFont = 0;
+    int sheetPadding = 0;
 };
 
 SurveyLook makeSurveyLook(const ThemeData &theme);
