@@ -30,21 +30,6 @@ bool isLinkEquipment(const ProcessFormulaState &form)
             && getMetricByType(metrics, readingRoutineType());
 }
 
-bool isShowReleves(const ProcessFormulaState &form, bool defaultValue)
-{
-    const MetricsById &metrics = selectGroupMetrics(form);
-    const auto picker = getMetricByType(metrics, equipmentPickerType());
-    const auto routine = getMetricByType(metrics, readingRoutineType());
-    if (!picker || !routine)
-        return defaultValue;
-    const ValueMap &raw = selectRawData(form);
-    const Value equipment = getMetricValue(picker->id, raw);
-    const Value readings = getMetricValue(routine->id, raw);
-    if (equipment.isNull() || readings.isNull() || equipment.isList())
-        return false;
-    return defaultValue;
-}
-
 QList<Activity> getActivities(const ProcessFormulaState &form, const QList<Equipment> &equipments,
                               const QList<Activity> &activities,
                               const std::function<void(qint64)> &onSingle)

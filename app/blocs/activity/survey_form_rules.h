@@ -1,8 +1,7 @@
 #pragma once
 
 // What the readings of a process form depend on: whether the form links an equipment to its
-// routine of readings, whether a step shows the capture progress, and the activities offered to
-// a routine-of-readings element.
+// routine of readings, and the activities offered to a routine-of-readings element.
 
 #include "blocs/process_form/process_formula_state.h"
 #include "models/activity/activity.h"
@@ -14,9 +13,7 @@ namespace tarvik {
 
 // The form has both an equipment picker and a routine-of-readings element.
 bool isLinkEquipment(const ProcessFormulaState &form);
-// False when the form links both and either value is absent or the equipment value is a list
-// (several equipment); `defaultValue` otherwise.
-bool isShowReleves(const ProcessFormulaState &form, bool defaultValue);
+// (Whether a step shows the capture progress is isShowReleves, activity_capture_selector.h.)
 // Without an equipment picker, the valid activities. With one, those of the picked equipment's
 // routines of readings that name that equipment; `onSingle` hears the id when one is left.
 // `equipments` is the equipment holder's list, read once by the caller.

@@ -4,6 +4,10 @@
 // screens, the readings tab of an equipment and the routine cells. Each kind of input adds its
 // types to the table from its own file; a type nobody added, or a negative one, gives an empty
 // placeholder.
+//
+// Class names are the whole program's: the process form has its own LabelView,
+// SingleChoiceView and MultipleChoiceView, so a reading input whose name is taken carries a
+// "Survey" prefix (SurveyLabelView); two classes of one name break at run time, not at the link.
 
 #include "core/value.h"
 #include "models/activity/survey.h"
@@ -25,17 +29,17 @@ using SurveyReport = std::function<void(const Value &)>;
 
 struct SurveyInputRequest
 {
-    Survey survey;
-    Value value; // the value the caller keeps for the reading; null when none
-    Value previousValue; // shown by the value input when the caller asks for it
+    Survey survey{};
+    Value value{}; // the value the caller keeps for the reading; null when none
+    Value previousValue{}; // shown by the value input when the caller asks for it
     bool readOnly = false;
     // Report at every keystroke, not only when the input loses focus (the readings tab).
     bool reportOnChange = false;
     // A new value from the caller replaces what a date or time input shows.
     bool followValue = true;
     // The history control standing at the end of the title line; none when empty.
-    std::function<QWidget *(QWidget *parent)> history;
-    SurveyReport onChanged;
+    std::function<QWidget *(QWidget *parent)> history{};
+    SurveyReport onChanged{};
     QWidget *parent = nullptr;
     // The photo input: what it opens (none: the type has no view), a new or annotated picture
     // with its drawing, a removal.

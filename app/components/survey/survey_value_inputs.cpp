@@ -206,11 +206,11 @@ void ValueView::showValue(const Value &value, const Value &previousValue)
     applyTone();
 }
 
-void ValueView::report(const QString &text)
+void ValueView::report(const QString &typed, const QString &text)
 {
     if (m_params.readOnly)
         return;
-    m_reported = m_controller->text();
+    m_reported = typed;
     if (m_params.onChanged)
         m_params.onChanged(text);
 }
@@ -220,22 +220,22 @@ void ValueView::onEdited(const QString &text)
     if (!m_params.reportOnChange)
         return;
     if (text.isEmpty()) {
-        report(QString());
+        report(text, QString());
         return;
     }
     if (const auto fixed = surveyNumberText(text, m_params.survey.precision))
-        report(*fixed);
+        report(text, *fixed);
 }
 
 void ValueView::onLeft()
 {
     const QString text = m_controller->text();
     if (text.isEmpty()) {
-        report(QString());
+        report(text, QString());
         return;
     }
     if (const auto fixed = surveyNumberText(text, m_params.survey.precision))
-        report(*fixed);
+        report(text, *fixed);
 }
 
 // ---- TextView
@@ -414,9 +414,9 @@ void CounterInput::onEdited(const QString &text)
     applyFill();
 }
 
-// ---- LabelView
+// ---- SurveyLabelView
 
-LabelView::LabelView(Survey survey, QWidget *parent) : SurveyInput(parent)
+SurveyLabelView::SurveyLabelView(Survey survey, QWidget *parent) : SurveyInput(parent)
 {
     const SurveyLook &look = surveyLook();
     m_label = new LeadingLabel(survey.labelText.value_or(QString()));
@@ -523,7 +523,7 @@ void addValueInputs(SurveyInputTable &table)
                                 r.parent);
     });
     table.insert(15, [](const SurveyInputRequest &r) -> QWidget * {
-        return new LabelView(r.survey, r.parent);
+        return new SurveyLabelView(r.survey, r.parent);
     });
     table.insert(5, [=](const SurveyInputRequest &r) -> QWidget * {
         return new DateView({.survey = r.survey,

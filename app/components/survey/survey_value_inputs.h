@@ -63,7 +63,8 @@ public:
     };
 
     explicit ValueView(Params params, QWidget *parent = nullptr);
-    // A typed number not yet reported is reported as the view goes.
+    // A typed number not yet reported is reported as the view goes: `onChanged` may run from
+    // the destructor, so what it reaches must outlive the view.
     ~ValueView() override;
 
     // The tone follows the caller's value; the typed text stays.
@@ -76,7 +77,7 @@ public:
 private:
     void onEdited(const QString &text);
     void onLeft();
-    void report(const QString &text);
+    void report(const QString &typed, const QString &text);
     void applyTone();
 
     Params m_params;
@@ -153,10 +154,10 @@ private:
 };
 
 // Reading type 15: a fixed text, red when the reading has a red mark, bold with a bold one.
-class LabelView final : public SurveyInput
+class SurveyLabelView final : public SurveyInput
 {
 public:
-    explicit LabelView(Survey survey, QWidget *parent = nullptr);
+    explicit SurveyLabelView(Survey survey, QWidget *parent = nullptr);
     QLabel *label() const { return m_label; }
 
 private:
