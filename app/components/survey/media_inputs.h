@@ -10,6 +10,8 @@
 #include "models/activity/survey.h"
 
 #include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -17,9 +19,7 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QStackedLayout;
-class QToolButton;
 class QVBoxLayout;
 
 namespace tarvik {

@@ -45,8 +45,8 @@ struct SurveyInputRequest
     // with its drawing, a removal.
     const SurveyMediaServices *media = nullptr;
     std::function<void(const QString &file, const ValueMap &drawing, const Survey &reading)>
-            onPhotoSaved;
-    std::function<void(const Survey &reading)> onPhotoDeleted;
+            onPhotoSaved = {};
+    std::function<void(const Survey &reading)> onPhotoDeleted = {};
 };
 
 using SurveyInputMaker = std::function<QWidget *(const SurveyInputRequest &)>;

@@ -36,7 +36,7 @@ using tarvik::testing::RecordingNotify;
 
 namespace {
 
-void settleInputs()
+void settleMediaInputs()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -45,7 +45,7 @@ void settleInputs()
 }
 
 // One stroke across the pad with the mouse, as the user draws it.
-void drawStroke(SignaturePad &pad)
+void drawSignatureStroke(SignaturePad &pad)
 {
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
         QMouseEvent e(type, at, pad.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -54,10 +54,10 @@ void drawStroke(SignaturePad &pad)
     send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
     send(QEvent::MouseMove, {60, 35}, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {60, 35}, Qt::NoButton);
-    settleInputs();
+    settleMediaInputs();
 }
 
-Survey reading(qint64 type, QString name = QStringLiteral("Relevé"))
+Survey mediaReading(qint64 type, QString name = QStringLiteral("Relevé"))
 {
     Survey s;
     s.id = 40 + type;
@@ -67,7 +67,7 @@ Survey reading(qint64 type, QString name = QStringLiteral("Relevé"))
 }
 
 // Pictures of "ok" come; any other address fails as a missing file would.
-ImageLoader fixtureLoader()
+ImageLoader signatureLoader()
 {
     return [](QString address) -> QCoro::Task<QImage> {
         if (address != u"ok")
@@ -91,7 +91,7 @@ protected:
     View *place(View *view)
     {
         column->addWidget(view);
-        settleInputs();
+        settleMediaInputs();
         return view;
     }
     SurveyMediaServices media() { return SurveyMediaServices{navigator, notify}; }
@@ -117,16 +117,17 @@ TEST_F(MediaInputsTest, EachStrokeReportsTheWholeSignatureAndEachClearReportsNot
 {
     QList<std::optional<ValueMap>> reports;
     // A stored value that is no text: the pad shows at once.
-    auto *view = place(new SignatureView(
-            {.survey = reading(11), .value = Value(qint64(7)), .onChanged = [&](const auto &m) {
-                 reports.append(m);
-             }}));
+    auto *view = place(new SignatureView({.survey = mediaReading(11),
+                                          .value = Value(qint64(7)),
+                                          .onChanged = [&](const auto &m) {
+                                              reports.append(m);
+                                          }}));
     ASSERT_FALSE(view->showsStored());
     ASSERT_TRUE(view->pad());
     EXPECT_EQ(view->pad()->objectName(), QString::fromLatin1(kSurveySignatureName));
 
-    drawStroke(*view->pad());
-    drawStroke(*view->pad());
+    drawSignatureStroke(*view->pad());
+    drawSignatureStroke(*view->pad());
     ASSERT_EQ(reports.size(), 2);
     ASSERT_TRUE(reports[1]);
     EXPECT_EQ(reports[1]->value("photo"), Value(QString()));
@@ -148,15 +149,15 @@ TEST_F(MediaInputsTest, AStoredSignatureShowsUntilTheFirstClearOrSaysItFailedToL
     for (const QString &address : {QStringLiteral("ok"), QStringLiteral("gone")}) {
         SCOPED_TRACE(address.toStdString());
         int cleared = 0;
-        auto *view = place(new SignatureView({.survey = reading(11),
+        auto *view = place(new SignatureView({.survey = mediaReading(11),
                                               .value = Value(address),
                                               .onChanged =
                                                       [&](const auto &m) {
                                                           if (!m)
                                                               ++cleared;
                                                       },
-                                              .loader = fixtureLoader()}));
-        settleInputs();
+                                              .loader = signatureLoader()}));
+        settleMediaInputs();
         EXPECT_TRUE(view->showsStored());
         EXPECT_FALSE(view->pad());
         EXPECT_EQ(view->showsLoadError(), address == u"gone");
@@ -179,11 +180,11 @@ TEST_F(MediaInputsTest, AReadOnlySignatureTakesNoStrokeAndNoClear)
 {
     int reports = 0;
     auto *view = place(new SignatureView(
-            {.survey = reading(11), .readOnly = true, .onChanged = [&](const auto &) {
+            {.survey = mediaReading(11), .readOnly = true, .onChanged = [&](const auto &) {
                  ++reports;
              }}));
     ASSERT_TRUE(view->pad());
-    drawStroke(*view->pad());
+    drawSignatureStroke(*view->pad());
     EXPECT_FALSE(view->clearButton()->isEnabled());
     view->clear();
     EXPECT_EQ(reports, 0);
@@ -194,7 +195,7 @@ TEST_F(MediaInputsTest, AReadOnlySignatureTakesNoStrokeAndNoClear)
 
 TEST_F(MediaInputsTest, AListPickReportsTheItemAsTheListHoldsItAndShowsItsText)
 {
-    Survey list = reading(7, QStringLiteral("Vanne"));
+    Survey list = mediaReading(7, QStringLiteral("Vanne"));
     list.obligatoire = true;
     list.excelList = TypedList<Value>::fromValues(
             {Value(qint64(3)), Value(), Value(4.5), Value(QStringLiteral("B-12"))});
@@ -207,14 +208,14 @@ TEST_F(MediaInputsTest, AListPickReportsTheItemAsTheListHoldsItAndShowsItsText)
     EXPECT_EQ(view->field()->input()->label(), QStringLiteral("Vanne *"));
 
     view->field()->open();
-    settleInputs();
+    settleMediaInputs();
     const QList<CheckMarkRow *> rows = view->openRows();
     ASSERT_EQ(rows.size(), 3); // the absent item is left out
     EXPECT_EQ(rows[0]->key(), QStringLiteral("3"));
     EXPECT_TRUE(rows[0]->checked());
     EXPECT_EQ(rows[1]->key(), QStringLiteral("4.5"));
     rows[1]->tap();
-    settleInputs();
+    settleMediaInputs();
     ASSERT_EQ(reports.size(), 1);
     // The number itself, not its text.
     EXPECT_EQ(reports[0], Value(4.5));
@@ -225,7 +226,7 @@ TEST_F(MediaInputsTest, AListPickReportsTheItemAsTheListHoldsItAndShowsItsText)
 
 TEST_F(MediaInputsTest, AReadOnlyListOpensItsSheetButAPickChangesNothing)
 {
-    Survey list = reading(7);
+    Survey list = mediaReading(7);
     list.excelList = TypedList<Value>::fromValues({Value(QStringLiteral("A"))});
     int reports = 0;
     auto *view = place(
@@ -233,7 +234,7 @@ TEST_F(MediaInputsTest, AReadOnlyListOpensItsSheetButAPickChangesNothing)
                                ++reports;
                            }}));
     view->field()->open();
-    settleInputs();
+    settleMediaInputs();
     ASSERT_EQ(view->openRows().size(), 1);
     view->openRows().first()->tap();
     EXPECT_EQ(reports, 0);
@@ -246,7 +247,7 @@ TEST_F(MediaInputsTest, AReadOnlyListOpensItsSheetButAPickChangesNothing)
 TEST_F(MediaInputsTest, APictureOpensTheBoardWhoseSaveReportsTheFileAndTheDrawing)
 {
     QList<std::pair<QString, ValueMap>> saved;
-    const Survey photo = reading(14, QStringLiteral("Schéma"));
+    const Survey photo = mediaReading(14, QStringLiteral("Schéma"));
     auto *view = place(new PhotoView(
             media(),
             {.survey = photo,
@@ -283,7 +284,7 @@ TEST_F(MediaInputsTest, APictureOpensTheBoardWhoseSaveReportsTheFileAndTheDrawin
 
 TEST_F(MediaInputsTest, APickedPictureAboveTheLimitIsRefusedBeforeTheBoard)
 {
-    auto *view = place(new PhotoView(media(), {.survey = reading(14)}));
+    auto *view = place(new PhotoView(media(), {.survey = mediaReading(14)}));
     const QString big = dir.filePath(QStringLiteral("big.png"));
     QFile file(big);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -306,7 +307,7 @@ TEST_F(MediaInputsTest, APickedPictureAboveTheLimitIsRefusedBeforeTheBoard)
 
 TEST_F(MediaInputsTest, APhotoShowsItsNameOpensItsPictureAndAsksForItsRemoval)
 {
-    Survey photo = reading(14, QStringLiteral("Schéma"));
+    Survey photo = mediaReading(14, QStringLiteral("Schéma"));
     photo.value = Value(qint64(55));
     photo.imageConfig = Value(ValueMap{{"nom", Value("pompe-nord.png")},
                                        {"path", Value("public/pompe-nord.png")},
@@ -332,14 +333,14 @@ TEST_F(MediaInputsTest, APhotoShowsItsNameOpensItsPictureAndAsksForItsRemoval)
     photo.value = Value();
     photo.imageConfig = Value();
     view->setSurvey(photo);
-    settleInputs();
+    settleMediaInputs();
     EXPECT_TRUE(view->cameraButton());
     EXPECT_FALSE(view->nameButton());
 }
 
 TEST_F(MediaInputsTest, APhotoWithoutItsDescriptionShowsNoNameAndOpensNoEmptyBoard)
 {
-    Survey photo = reading(14);
+    Survey photo = mediaReading(14);
     photo.value = Value(qint64(55));
     auto *view = place(new PhotoView(media(), {.survey = photo}));
     ASSERT_TRUE(view->nameButton());
@@ -352,7 +353,7 @@ TEST_F(MediaInputsTest, APhotoWithoutItsDescriptionShowsNoNameAndOpensNoEmptyBoa
 
 TEST_F(MediaInputsTest, AReadOnlyPhotoOffersNothingThatChangesIt)
 {
-    Survey photo = reading(14);
+    Survey photo = mediaReading(14);
     int removed = 0;
     auto *empty = place(new PhotoView(media(), {.survey = photo, .readOnly = true}));
     EXPECT_FALSE(empty->cameraButton()->isEnabled());
@@ -392,7 +393,7 @@ TEST_F(MediaInputsTest, TheTableMakesEachTypesViewAndAPhotoNeedsItsPages)
           Case{14, true, "tarvik::PhotoView"}, Case{14, false, nullptr}}) {
         SCOPED_TRACE(c.type);
         SurveyInputRequest request;
-        request.survey = reading(c.type);
+        request.survey = mediaReading(c.type);
         request.media = c.withMedia ? &services : nullptr;
         request.parent = &window;
         QWidget *view = makeSurveyInput(request);
@@ -410,7 +411,7 @@ TEST_F(MediaInputsTest, TheTableHandsASignatureAndAClearToTheCallersReport)
 {
     QList<Value> reports;
     SurveyInputRequest request;
-    request.survey = reading(11);
+    request.survey = mediaReading(11);
     request.onChanged = [&](const Value &v) {
         reports.append(v);
     };
@@ -418,7 +419,7 @@ TEST_F(MediaInputsTest, TheTableHandsASignatureAndAClearToTheCallersReport)
     auto *view = qobject_cast<SignatureView *>(makeSurveyInput(request));
     ASSERT_TRUE(view);
     place(view);
-    drawStroke(*view->pad());
+    drawSignatureStroke(*view->pad());
     view->clear();
     ASSERT_EQ(reports.size(), 2);
     EXPECT_TRUE(reports[0]["signature"].toText().startsWith(u"data:image/png;base64,"));

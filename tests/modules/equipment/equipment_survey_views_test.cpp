@@ -122,7 +122,11 @@ protected:
     {
         BaseInput *input = view->content()->inputOf(readingId);
         ASSERT_TRUE(input);
-        input->fieldEditor()->selectAll();
+        // One-line or wrapping, as the reading's input has it.
+        if (input->lineEditor())
+            input->lineEditor()->selectAll();
+        else
+            input->fieldEditor()->selectAll();
         QTest::keyClick(input->editor(), Qt::Key_Backspace);
         settle();
     }
@@ -157,6 +161,9 @@ TEST_F(EquipmentSurveyViewsTest, QuickChangesSaveOnce2500MsAfterTheLast)
 {
     openTab();
     ASSERT_EQ(view->content()->shownReadings(), (QList<qint64>{1, 2, 3}));
+    // The typed values are the shared inputs', not the plain field.
+    EXPECT_FALSE(view->content()->showsAsText(1));
+    EXPECT_FALSE(view->content()->showsAsText(2));
     type(1, "1");
     advance(1000);
     type(1, "2");
