@@ -23,6 +23,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +57,7 @@ QToolButton *mediaGlyphButton(const char *icon, const QString &name, QWidget *pa
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -275,6 +277,7 @@ QWidget *PhotoView::photoContent(QWidget *parent)
     nameButton->setFlat(true);
     nameButton->setCursor(Qt::PointingHandCursor);
     nameButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameButton->setMinimumWidth(0);
     nameButton->setToolTip(name);
     nameButton->setAccessibleName(name.isEmpty() ? uiText(u"Photo") : name);
     connect(nameButton, &QPushButton::clicked, this, &PhotoView::openPicture);
@@ -284,12 +287,14 @@ QWidget *PhotoView::photoContent(QWidget *parent)
     auto *edit = mediaGlyphButton("icon-modifier", uiText(u"Modifier"), content);
     edit->setObjectName(QStringLiteral("surveyPhotoEdit"));
     edit->setEnabled(!m_params.readOnly);
+    edit->setVisible(!m_params.readOnly);
     connect(edit, &QToolButton::clicked, this, &PhotoView::editDrawing);
     m_edit = edit;
     row->addWidget(edit);
     auto *remove = mediaGlyphButton("icon-poubelle", uiText(u"Supprimer"), content);
     remove->setObjectName(QStringLiteral("surveyPhotoDelete"));
     remove->setEnabled(!m_params.readOnly);
+    remove->setVisible(!m_params.readOnly);
     connect(remove, &QToolButton::clicked, this, &PhotoView::remove);
     m_delete = remove;
     row->addWidget(remove);
@@ -451,10 +456,13 @@ SignatureView::SignatureView(Params params, QWidget *parent)
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(look.signaturePadding, look.signaturePadding,
                                     look.signaturePadding, look.signaturePadding);
+    auto *over = new QGridLayout;
+    over->setContentsMargins(0, 0, 0, 0);
     auto *areaHolder = new QWidget(frame);
     m_area = new QStackedLayout(areaHolder);
     m_area->setStackingMode(QStackedLayout::StackAll);
-    frameLayout->addWidget(areaHolder);
+    over->addWidget(areaHolder, 0, 0);
+    frameLayout->addLayout(over);
 
     m_stored = new QLabel(areaHolder);
     m_stored->setObjectName(QStringLiteral("surveySignatureStored"));
@@ -469,15 +477,14 @@ SignatureView::SignatureView(Params params, QWidget *parent)
     m_area->addWidget(m_error);
 
     // Over the box's bottom corner, at the end of the line.
-    auto *clearRow = new QHBoxLayout;
-    clearRow->setContentsMargins(0, 0, look.clearInset, look.clearInset);
-    clearRow->addStretch(1);
     m_clear = mediaGlyphButton("icon-poubelle", uiText(u"Effacer"), frame);
     m_clear->setObjectName(QStringLiteral("surveySignatureClear"));
+    m_clear->setProperty("kind", QStringLiteral("surveySignatureClear"));
     m_clear->setEnabled(!m_params.readOnly);
+    m_clear->setVisible(!m_params.readOnly);
+    m_clear->setContentsMargins(0, 0, look.clearInset, look.clearInset);
     connect(m_clear, &QToolButton::clicked, this, &SignatureView::clear);
-    clearRow->addWidget(m_clear);
-    frameLayout->addLayout(clearRow);
+    over->addWidget(m_clear, 0, 0, Qt::AlignBottom | Qt::AlignTrailing);
     column->addWidget(frame);
 
     m_box = new CapTureBox(body, QColor(Qt::white), this);
@@ -616,8 +623,6 @@ ExcelView::ExcelView(Params params, QWidget *parent)
             surveyTitle(m_params.survey.name, m_params.survey.obligatoire.value_or(false)));
     m_field->setValid(true);
     m_field->setMultiple(false);
-    // The sheet opens to show the list; a pick does nothing while read-only.
-    m_field->setReadOnly(false);
     m_field->setContent([this](QWidget *parent) { return buildList(parent); });
     if (QWidget *history = m_params.history) {
         m_params.history = nullptr;
@@ -633,6 +638,10 @@ ExcelView::ExcelView(Params params, QWidget *parent)
             return kept.data();
         });
     }
+    // Read-only: the field looks so and opens no sheet.
+    m_field->setReadOnly(m_params.readOnly);
+    if (m_params.readOnly && m_field->input())
+        m_field->input()->setReadOnly(true);
     column->addWidget(m_field);
     m_box = new CapTureBox(body, QColor(Qt::white), this);
     outer->addWidget(m_box);

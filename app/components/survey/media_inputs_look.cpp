@@ -24,6 +24,7 @@ MediaInputLook makeMediaInputLook(const ThemeData &t)
     l.title = t.textStrong;
     l.action = t.iconMuted;
     l.signatureBorder = t.inputBorder;
+    l.onPaper = QColor(0x75, 0x75, 0x75);
     l.error = t.negative;
     l.cameraFill = t.primary;
     l.onCamera = t.onPrimary;
@@ -43,10 +44,12 @@ QString mediaInputStyle(const ThemeData &theme)
                           "QToolButton[kind=\"surveyMediaAction\"]:disabled { color: %7; }"
                           "QFrame[kind=\"surveySignatureBox\"] { border: 1px solid %4; "
                           "border-radius: %5px; }"
-                          "QLabel[kind=\"surveyImageError\"] { color: %6; }")
+                          "QLabel[kind=\"surveyImageError\"] { color: %6; }"
+                          "QToolButton[kind=\"surveySignatureClear\"] { color: %8; border: none; "
+                          "background: transparent; }")
             .arg(cssColour(l.title), cssColour(l.action), QString::number(l.actionPadding),
                  cssColour(l.signatureBorder), QString::number(l.signatureRadius),
-                 cssColour(l.error), cssColour(theme.textFaint));
+                 cssColour(l.error), cssColour(theme.textFaint), cssColour(l.onPaper));
 }
 
 } // namespace tarvik

@@ -30,6 +30,7 @@ struct MediaInputLook
     QColor title;
     QColor action;
     QColor signatureBorder;
+    QColor onPaper; // the clear button over the pad, which is paper in every theme
     QColor error;
     QColor cameraFill;
     QColor onCamera;

@@ -224,7 +224,7 @@ TEST_F(MediaInputsTest, AListPickReportsTheItemAsTheListHoldsItAndShowsItsText)
     EXPECT_EQ(view->field()->sheet(), nullptr);
 }
 
-TEST_F(MediaInputsTest, AReadOnlyListOpensItsSheetButAPickChangesNothing)
+TEST_F(MediaInputsTest, AReadOnlyListOpensNoSheetAndTakesNoPick)
 {
     Survey list = mediaReading(7);
     list.excelList = TypedList<Value>::fromValues({Value(QStringLiteral("A"))});
@@ -235,8 +235,10 @@ TEST_F(MediaInputsTest, AReadOnlyListOpensItsSheetButAPickChangesNothing)
                            }}));
     view->field()->open();
     settleMediaInputs();
-    ASSERT_EQ(view->openRows().size(), 1);
-    view->openRows().first()->tap();
+    EXPECT_EQ(view->field()->sheet(), nullptr);
+    ASSERT_TRUE(view->field()->input());
+    EXPECT_TRUE(view->field()->input()->isReadOnly());
+    view->choose(Value(QStringLiteral("A")));
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(view->text()->text().isEmpty());
     EXPECT_TRUE(view->chosen().isNull());
