@@ -3,6 +3,7 @@
 #include "blocs/activity/activity_capture_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/core/tarvik_icons.h"
+#include "components/inputs/base_input.h"
 #include "components/shared/audio/recorder_window.h"
 #include "components/shared/image/image_utils.h"
 #include "components/sheets/bottom_sheet.h"
@@ -19,7 +20,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -34,9 +34,11 @@ QString textStyle(const QColor &colour, int size, int weight = 400)
             .arg(weight);
 }
 
+// Its lines start at the layout's start edge: a French name stays on the right of an Arabic
+// sheet.
 QLabel *styledLabel(const QString &text, const QColor &colour, int size, int weight = 400)
 {
-    auto *label = new QLabel(text);
+    auto *label = new LeadingLabel(text);
     label->setWordWrap(true);
     label->setStyleSheet(textStyle(colour, size, weight));
     return label;
@@ -68,81 +70,6 @@ QString fileAddress(const QString &apiHost, const QString &path)
     return apiHost + u'/' + path;
 }
 
-// The picture of a photo entry, fetched once; a broken-picture glyph when it cannot be had.
-class HistoryPicture final : public QWidget
-{
-public:
-    HistoryPicture(const HistoryParams &params, const QString &path, QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        const SurveyLook &look = surveyLook();
-        setObjectName(QStringLiteral("historyPicture"));
-        setFixedSize(look.pictureSize, look.pictureSize);
-        m_busy = new BusyIndicator(look.pictureSize / 3, this);
-        m_busy->move((look.pictureSize - m_busy->sizeHint().width()) / 2,
-                     (look.pictureSize - m_busy->sizeHint().height()) / 2);
-        auto download = params.download ? params.download : [](QString url) {
-            return plainDownload(std::move(url));
-        };
-        startDetached(load(QPointer<HistoryPicture>(this), std::move(download),
-                           fileAddress(params.apiHost, path)),
-                      "history picture");
-    }
-
-    bool failed() const { return m_failed; }
-    bool loaded() const { return !m_image.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const SurveyLook &look = surveyLook();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), look.boxRadius, look.boxRadius);
-        p.fillPath(clip, look.pictureFill);
-        if (!m_image.isNull()) {
-            p.setClipPath(clip);
-            const QImage scaled = m_image.scaled(size(), Qt::KeepAspectRatioByExpanding,
-                                                 Qt::SmoothTransformation);
-            p.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
-                        scaled);
-        } else if (m_failed) {
-            p.setPen(look.time);
-            p.setFont(glyphFont(look.pictureSize / 2));
-            p.drawText(rect(), Qt::AlignCenter,
-                       QString(TarvikIcons::getIconData(QStringLiteral("icon-image"))));
-        }
-    }
-
-private:
-    // Takes what it uses by value and checks the widget after each wait: the entry may go while
-    // the picture comes.
-    static QCoro::Task<void> load(QPointer<HistoryPicture> self,
-                                  std::function<QCoro::Task<QByteArray>(QString)> download,
-                                  QString url)
-    {
-        QImage image;
-        try {
-            auto fetch = download(url);
-            const QByteArray bytes = co_await std::move(fetch);
-            image = QImage::fromData(bytes);
-        } catch (const std::exception &) {
-            image = QImage();
-        }
-        if (!self)
-            co_return;
-        self->m_busy->hide();
-        self->m_image = image;
-        self->m_failed = image.isNull();
-        self->update();
-    }
-
-    BusyIndicator *m_busy;
-    QImage m_image;
-    bool m_failed = false;
-};
-
 } // namespace
 
 HistorySource captureHistorySource(const ActivityCaptureBloc &bloc)
@@ -157,6 +84,69 @@ HistorySource captureHistorySource(const ActivityCaptureBloc &bloc)
                                     changed();
                                 });
                     }};
+}
+
+// ---- HistoryPicture
+
+HistoryPicture::HistoryPicture(const HistoryParams &params, const QString &path, QWidget *parent)
+    : QWidget(parent)
+{
+    const SurveyLook &look = surveyLook();
+    setObjectName(QStringLiteral("historyPicture"));
+    setFixedSize(look.pictureSize, look.pictureSize);
+    m_busy = new BusyIndicator(look.pictureSize / 3, this);
+    m_busy->move((look.pictureSize - m_busy->sizeHint().width()) / 2,
+                 (look.pictureSize - m_busy->sizeHint().height()) / 2);
+    auto download = params.download ? params.download : [](QString url) {
+        return plainDownload(std::move(url));
+    };
+    startDetached(load(QPointer<HistoryPicture>(this), std::move(download),
+                       fileAddress(params.apiHost, path)),
+                  "history picture");
+}
+
+void HistoryPicture::paintEvent(QPaintEvent *)
+{
+    const SurveyLook &look = surveyLook();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), look.boxRadius, look.boxRadius);
+    p.fillPath(clip, look.pictureFill);
+    if (!m_image.isNull()) {
+        p.setClipPath(clip);
+        const QImage scaled
+                = m_image.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                    scaled);
+    } else if (m_failed) {
+        p.setPen(look.time);
+        p.setFont(glyphFont(look.pictureSize / 2));
+        p.drawText(rect(), Qt::AlignCenter,
+                   QString(TarvikIcons::getIconData(QStringLiteral("icon-image"))));
+    }
+}
+
+// Takes what it uses by value and checks the widget after the wait: the entry may go while the
+// picture comes.
+QCoro::Task<void> HistoryPicture::load(QPointer<HistoryPicture> self,
+                                       std::function<QCoro::Task<QByteArray>(QString)> download,
+                                       QString url)
+{
+    QImage image;
+    try {
+        auto fetch = download(url);
+        const QByteArray bytes = co_await std::move(fetch);
+        image = QImage::fromData(bytes);
+    } catch (const std::exception &) {
+        image = QImage();
+    }
+    if (!self)
+        co_return;
+    self->m_busy->hide();
+    self->m_image = image;
+    self->m_failed = image.isNull();
+    self->update();
 }
 
 // ---- HistoryItem
@@ -186,7 +176,7 @@ HistoryItem::HistoryItem(const HistoryParams &params, SurveyHistory entry, QWidg
     column->addWidget(time);
     row->addLayout(column, 1);
     if (!params.hideDelete) {
-        m_delete = glyphButton("icon-poubelle", look.deleteFill, look.historyIconSize,
+        m_delete = glyphButton("icon-poubelle", look.deleteGlyph, look.historyIconSize,
                                "historyDelete");
         row->addWidget(m_delete, 0, Qt::AlignVCenter);
         connect(m_delete, &QPushButton::clicked, this, [this] { askDelete(); });
@@ -256,7 +246,7 @@ void askHistoryDeletion(QWidget *from, std::function<void(bool)> done)
     column->setSpacing(look.cardGap);
     auto *glyph = new QLabel(QString(TarvikIcons::getIconData(QStringLiteral("icon-poubelle"))));
     glyph->setFont(glyphFont(look.deleteGlyphSize));
-    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(look.deleteFill)));
+    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(look.deleteGlyph)));
     glyph->setAlignment(Qt::AlignCenter);
     column->addWidget(glyph);
     auto *title = styledLabel(uiText(u"Supprimer cet élément ?"), look.heading,
@@ -345,7 +335,6 @@ HistoryList::HistoryList(HistoryParams params, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *body = new QWidget;
     m_entries = new QVBoxLayout(body);
     m_entries->setContentsMargins(0, 0, 0, look.cardPadding);
@@ -364,7 +353,13 @@ HistoryList::HistoryList(HistoryParams params, QWidget *parent)
 
 QList<HistoryItem *> HistoryList::items() const
 {
-    return findChildren<HistoryItem *>();
+    // The items have no meta-object of their own: findChildren would take any widget.
+    QList<HistoryItem *> items;
+    for (int i = 0; i < m_entries->count(); ++i) {
+        if (auto *item = dynamic_cast<HistoryItem *>(m_entries->itemAt(i)->widget()))
+            items.append(item);
+    }
+    return items;
 }
 
 void HistoryList::rebuild()
@@ -421,7 +416,8 @@ HistoryView::HistoryView(HistoryParams params, QWidget *parent)
 
 QSize HistoryView::sizeHint() const
 {
-    const int side = surveyLook().historyIconSize;
+    // A finger's target around the glyph.
+    const int side = surveyLook().historyTarget;
     return {side, side};
 }
 

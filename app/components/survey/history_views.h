@@ -9,6 +9,7 @@
 #include "models/activity/survey.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,6 +45,28 @@ struct HistoryParams
     std::optional<MediaPlatform> media{};
     // Fetches a picture; a plain download when empty (tests answer in its place).
     std::function<QCoro::Task<QByteArray>(QString url)> download{};
+};
+
+// The picture of a photo entry, fetched once; a broken-picture glyph when it cannot be had.
+class HistoryPicture final : public QWidget
+{
+public:
+    HistoryPicture(const HistoryParams &params, const QString &path, QWidget *parent = nullptr);
+
+    bool failed() const { return m_failed; }
+    bool loaded() const { return !m_image.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static QCoro::Task<void> load(QPointer<HistoryPicture> self,
+                                  std::function<QCoro::Task<QByteArray>(QString)> download,
+                                  QString url);
+
+    QWidget *m_busy;
+    QImage m_image;
+    bool m_failed = false;
 };
 
 // One entry: a card, light grey when conform, pink otherwise (an entry without a verdict

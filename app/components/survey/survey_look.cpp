@@ -22,8 +22,9 @@ SurveyLook makeSurveyLook(const ThemeData &t)
     l.conformMark = t.positive;
     l.nonConformMark = t.negative;
     l.divider = t.line;
-    l.bounds = t.dark ? t.textFaint : QColor(0x75, 0x75, 0x75);
-    l.labelRed = t.dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xF4, 0x43, 0x36);
+    // Darker (lighter on dark) than a plain grey: they stand on the pink and orange tones too.
+    l.bounds = t.dark ? QColor(0xC8, 0xCC, 0xD0) : QColor(0x61, 0x61, 0x61);
+    l.labelRed = t.dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xD3, 0x2F, 0x2F);
     l.labelText = t.dark ? t.textStrong : QColor(Qt::black);
     l.counterButtonFill = t.dark ? t.subtleFill : QColor(0xF1, 0xF0, 0xF0);
     l.counterButtonText = t.dark ? t.textStrong : QColor(0, 0, 0, 0xDD);
@@ -36,18 +37,20 @@ SurveyLook makeSurveyLook(const ThemeData &t)
     l.columnGap = 5;
     l.historyIcon = t.dark ? QColor(0x64, 0xB5, 0xF6) : QColor(0x04, 0x61, 0x97);
     l.historyIconSize = 24;
+    l.historyTarget = t.touchTarget;
     l.historyGap = 10;
 
     l.cardConform = t.dark ? t.background : QColor(0xFA, 0xFA, 0xFA);
     l.cardNonConform = surveyFillFor(QColor(0xFF, 0xEB, 0xEB), t);
     l.cardBorder = t.dark ? t.line : QColor(0xE0, 0xE0, 0xE0);
     l.cardShadow = t.dark ? QColor(0, 0, 0, 90) : QColor(0xEE, 0xEE, 0xEE);
-    l.author = t.dark ? t.textFaint : QColor(0x61, 0x61, 0x61);
-    l.time = t.dark ? t.textFaint : QColor(0x9E, 0x9E, 0x9E);
+    l.author = t.dark ? QColor(0xC8, 0xCC, 0xD0) : QColor(0x61, 0x61, 0x61);
+    l.time = t.dark ? QColor(0xC8, 0xCC, 0xD0) : QColor(0x66, 0x66, 0x66);
     l.value = t.textStrong;
     l.heading = t.textStrong;
     l.subheading = l.bounds;
-    l.deleteFill = t.dark ? QColor(0xE5, 0x73, 0x73) : QColor(0xF4, 0x43, 0x36);
+    l.deleteFill = QColor(0xD3, 0x2F, 0x2F);
+    l.deleteGlyph = t.dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xD3, 0x2F, 0x2F);
     l.onDelete = QColor(Qt::white);
     l.cancelFill = t.dark ? t.subtleFill : QColor(0xFA, 0xFA, 0xFA);
     l.onCancel = t.dark ? t.textStrong : QColor(0, 0, 0, 138);
@@ -77,11 +80,11 @@ QColor surveyFillFor(const QColor &tone, const ThemeData &theme)
     const QColor opaque = tone.isValid() ? tone.toRgb() : QColor(Qt::white);
     if (opaque.hsvSaturation() < 8)
         return surveyLook(theme).plainFill;
-    // A quarter of the tone's pure hue over the dark surface.
+    // A fifth of the tone's pure hue over the dark surface.
     const QColor hue = QColor::fromHsv(opaque.hsvHue(), 200, 230);
     const QColor base = theme.surface.toRgb();
     const auto mix = [](int a, int b) {
-        return (a * 3 + b) / 4;
+        return (a * 4 + b) / 5;
     };
     return QColor(mix(base.red(), hue.red()), mix(base.green(), hue.green()),
                   mix(base.blue(), hue.blue()));

@@ -42,6 +42,7 @@ struct SurveyLook
     int columnGap = 0; // between the field and the bounds line
     QColor historyIcon;
     int historyIconSize = 0;
+    int historyTarget = 0; // the tap area around it
     int historyGap = 0; // before the history control
 
     // The history sheet and its cards.
@@ -55,6 +56,7 @@ struct SurveyLook
     QColor heading;
     QColor subheading;
     QColor deleteFill;
+    QColor deleteGlyph; // the bin on a card and over the confirmation
     QColor onDelete;
     QColor cancelFill;
     QColor onCancel;
