@@ -58,6 +58,8 @@ QToolButton *mediaGlyphButton(const char *icon, const QString &name, QWidget *pa
     button->setToolTip(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A finger's target, whatever the glyph's size.
+    button->setMinimumSize(currentTheme().touchTarget, currentTheme().touchTarget);
     return button;
 }
 
@@ -207,13 +209,15 @@ QWidget *PhotoView::emptyContent(QWidget *parent)
     row->addStretch(1);
     const bool readOnly = m_params.readOnly;
     const QPointer<PhotoView> self(this);
-    auto *circle = new RoundButton({.glyph = MediaGlyph::camera,
-                                    .diameter = look.cameraDiameter,
-                                    .glyphSize = look.cameraGlyph,
-                                    .fill = look.cameraFill,
-                                    .ink = look.onCamera,
-                                    .disabledFill = currentTheme().buttonDisabled},
-                                   nullptr);
+    // Never below a finger's target.
+    auto *circle
+            = new RoundButton({.glyph = MediaGlyph::camera,
+                               .diameter = qMax(look.cameraDiameter, currentTheme().touchTarget),
+                               .glyphSize = look.cameraGlyph,
+                               .fill = look.cameraFill,
+                               .ink = look.onCamera,
+                               .disabledFill = currentTheme().buttonDisabled},
+                              nullptr);
     circle->setEnabled(!readOnly);
     auto *camera = new CameraCus({m_services.camera, m_services.navigator, {}},
                                  {.iconView = circle,
@@ -459,6 +463,10 @@ SignatureView::SignatureView(Params params, QWidget *parent)
     auto *over = new QGridLayout;
     over->setContentsMargins(0, 0, 0, 0);
     auto *areaHolder = new QWidget(frame);
+    areaHolder->setAutoFillBackground(true);
+    QPalette paper = areaHolder->palette();
+    paper.setColor(QPalette::Window, look.paper);
+    areaHolder->setPalette(paper);
     m_area = new QStackedLayout(areaHolder);
     m_area->setStackingMode(QStackedLayout::StackAll);
     over->addWidget(areaHolder, 0, 0);

@@ -1,5 +1,7 @@
 #include "components/survey/media_inputs_look.h"
 
+#include "theme/signature_colours.h"
+
 namespace tarvik {
 
 MediaInputLook makeMediaInputLook(const ThemeData &t)
@@ -25,7 +27,9 @@ MediaInputLook makeMediaInputLook(const ThemeData &t)
     l.action = t.iconMuted;
     l.signatureBorder = t.inputBorder;
     l.onPaper = QColor(0x75, 0x75, 0x75);
-    l.error = t.negative;
+    l.paper = signatureColours(t).paper;
+    // On the pad's paper in every theme.
+    l.error = QColor(0xC6, 0x28, 0x28);
     l.cameraFill = t.primary;
     l.onCamera = t.onPrimary;
     l.viewerBar = t.surface;

@@ -30,7 +30,9 @@ struct MediaInputLook
     QColor title;
     QColor action;
     QColor signatureBorder;
-    QColor onPaper; // the clear button over the pad, which is paper in every theme
+    // The signature area is paper in every theme: a signature is black on transparency.
+    QColor paper;
+    QColor onPaper; // the clear button and the load failure over it
     QColor error;
     QColor cameraFill;
     QColor onCamera;
