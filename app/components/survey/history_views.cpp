@@ -26,7 +26,7 @@ namespace tarvik {
 
 namespace {
 
-QString textStyle(const QColor &colour, int size, int weight = 400)
+QString historyTextStyle(const QColor &colour, int size, int weight = 400)
 {
     return QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
             .arg(cssColour(colour))
@@ -36,26 +36,26 @@ QString textStyle(const QColor &colour, int size, int weight = 400)
 
 // Its lines start at the layout's start edge: a French name stays on the right of an Arabic
 // sheet.
-QLabel *styledLabel(const QString &text, const QColor &colour, int size, int weight = 400)
+QLabel *historyLabel(const QString &text, const QColor &colour, int size, int weight = 400)
 {
     auto *label = new LeadingLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(textStyle(colour, size, weight));
+    label->setStyleSheet(historyTextStyle(colour, size, weight));
     return label;
 }
 
-QFont glyphFont(int size)
+QFont historyGlyphFont(int size)
 {
     QFont font(TarvikIcons::fontFamily());
     font.setPixelSize(size);
     return font;
 }
 
-QPushButton *glyphButton(const char *glyph, const QColor &colour, int size, const char *name)
+QPushButton *historyGlyphButton(const char *glyph, const QColor &colour, int size, const char *name)
 {
     auto *button = new QPushButton(QString(TarvikIcons::getIconData(QString::fromLatin1(glyph))));
     button->setObjectName(QString::fromLatin1(name));
-    button->setFont(glyphFont(size));
+    button->setFont(historyGlyphFont(size));
     button->setCursor(Qt::PointingHandCursor);
     const int side = std::max(size, currentTheme().touchTarget);
     button->setFixedSize(side, side);
@@ -65,7 +65,7 @@ QPushButton *glyphButton(const char *glyph, const QColor &colour, int size, cons
     return button;
 }
 
-QString fileAddress(const QString &apiHost, const QString &path)
+QString historyFileAddress(const QString &apiHost, const QString &path)
 {
     return apiHost + u'/' + path;
 }
@@ -101,7 +101,7 @@ HistoryPicture::HistoryPicture(const HistoryParams &params, const QString &path,
         return plainDownload(std::move(url));
     };
     startDetached(load(QPointer<HistoryPicture>(this), std::move(download),
-                       fileAddress(params.apiHost, path)),
+                       historyFileAddress(params.apiHost, path)),
                   "history picture");
 }
 
@@ -121,7 +121,7 @@ void HistoryPicture::paintEvent(QPaintEvent *)
                     scaled);
     } else if (m_failed) {
         p.setPen(look.time);
-        p.setFont(glyphFont(look.pictureSize / 2));
+        p.setFont(historyGlyphFont(look.pictureSize / 2));
         p.drawText(rect(), Qt::AlignCenter,
                    QString(TarvikIcons::getIconData(QStringLiteral("icon-image"))));
     }
@@ -165,19 +165,19 @@ HistoryItem::HistoryItem(const HistoryParams &params, SurveyHistory entry, QWidg
     column->setSpacing(0);
     column->addWidget(valueView(params));
     column->addSpacing(look.cardGap);
-    auto *author = styledLabel(m_entry.par.value_or(QString()), look.author, look.titleSize);
+    auto *author = historyLabel(m_entry.par.value_or(QString()), look.author, look.titleSize);
     author->setObjectName(QStringLiteral("historyAuthor"));
     column->addWidget(author);
     column->addSpacing(currentTheme().space2xs);
-    auto *time = styledLabel(m_entry.timestamp ? SurveyHistory::formatDateTime(*m_entry.timestamp)
-                                               : QString(),
-                             look.time, look.timeSize);
+    auto *time = historyLabel(m_entry.timestamp ? SurveyHistory::formatDateTime(*m_entry.timestamp)
+                                                : QString(),
+                              look.time, look.timeSize);
     time->setObjectName(QStringLiteral("historyTime"));
     column->addWidget(time);
     row->addLayout(column, 1);
     if (!params.hideDelete) {
-        m_delete = glyphButton("icon-poubelle", look.deleteGlyph, look.historyIconSize,
-                               "historyDelete");
+        m_delete = historyGlyphButton("icon-poubelle", look.deleteGlyph, look.historyIconSize,
+                                      "historyDelete");
         row->addWidget(m_delete, 0, Qt::AlignVCenter);
         connect(m_delete, &QPushButton::clicked, this, [this] { askDelete(); });
     }
@@ -193,10 +193,10 @@ QWidget *HistoryItem::valueView(const HistoryParams &params)
         return new SurveyRecorderWindow(*params.media,
                                         {.onRecorded = [](qint64, const QString &) {},
                                          .surveyId = params.survey.id,
-                                         .audioPath = fileAddress(params.apiHost, shown),
+                                         .audioPath = historyFileAddress(params.apiHost, shown),
                                          .readOnly = true});
     }
-    auto *label = styledLabel(shown, look.value, look.valueSize, 500);
+    auto *label = historyLabel(shown, look.value, look.valueSize, 500);
     label->setObjectName(QStringLiteral("historyValue"));
     return label;
 }
@@ -245,17 +245,17 @@ void askHistoryDeletion(QWidget *from, std::function<void(bool)> done)
                                look.sheetPadding);
     column->setSpacing(look.cardGap);
     auto *glyph = new QLabel(QString(TarvikIcons::getIconData(QStringLiteral("icon-poubelle"))));
-    glyph->setFont(glyphFont(look.deleteGlyphSize));
+    glyph->setFont(historyGlyphFont(look.deleteGlyphSize));
     glyph->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(look.deleteGlyph)));
     glyph->setAlignment(Qt::AlignCenter);
     column->addWidget(glyph);
-    auto *title = styledLabel(uiText(u"Supprimer cet élément ?"), look.heading,
-                              look.confirmTitleSize, 700);
+    auto *title = historyLabel(uiText(u"Supprimer cet élément ?"), look.heading,
+                               look.confirmTitleSize, 700);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *text = styledLabel(uiText(u"Cette action est irréversible. L'élément sera "
-                                    u"définitivement supprimé de l'historique."),
-                             look.subheading, look.subheadingSize);
+    auto *text = historyLabel(uiText(u"Cette action est irréversible. L'élément sera "
+                                     u"définitivement supprimé de l'historique."),
+                              look.subheading, look.subheadingSize);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch(1);
@@ -312,14 +312,14 @@ HistoryList::HistoryList(HistoryParams params, QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto *heading = styledLabel(uiText(u"Historique"), look.heading, look.headingSize);
+    auto *heading = historyLabel(uiText(u"Historique"), look.heading, look.headingSize);
     heading->setObjectName(QStringLiteral("historyHeading"));
     titles->addWidget(heading);
-    auto *name = styledLabel(m_params.survey.name, look.subheading, look.subheadingSize);
+    auto *name = historyLabel(m_params.survey.name, look.subheading, look.subheadingSize);
     name->setObjectName(QStringLiteral("historyName"));
     titles->addWidget(name);
     header->addLayout(titles, 1);
-    m_close = glyphButton("icon-fermer", look.heading, look.historyIconSize, "historyClose");
+    m_close = historyGlyphButton("icon-fermer", look.heading, look.historyIconSize, "historyClose");
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
     auto *divider = new QFrame;
@@ -391,8 +391,8 @@ void HistoryList::rebuild()
     m_empty = nullptr;
     if (entries.isEmpty()) {
         const SurveyLook &look = surveyLook();
-        m_empty = styledLabel(uiText(u"Aucune donnée disponible"), look.subheading,
-                              look.subheadingSize);
+        m_empty = historyLabel(uiText(u"Aucune donnée disponible"), look.subheading,
+                               look.subheadingSize);
         m_empty->setObjectName(QStringLiteral("historyEmpty"));
         m_empty->setAlignment(Qt::AlignCenter);
         m_entries->addWidget(m_empty);
@@ -426,7 +426,7 @@ void HistoryView::paintEvent(QPaintEvent *)
     const SurveyLook &look = surveyLook();
     QPainter p(this);
     p.setPen(look.historyIcon);
-    p.setFont(glyphFont(look.historyIconSize));
+    p.setFont(historyGlyphFont(look.historyIconSize));
     p.drawText(rect(), Qt::AlignCenter,
                QString(TarvikIcons::getIconData(QStringLiteral("icon-historique"))));
 }

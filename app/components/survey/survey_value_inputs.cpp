@@ -22,7 +22,7 @@ namespace tarvik {
 
 namespace {
 
-QString labelStyle(const QColor &colour, int size, int weight = 400)
+QString surveyLabelStyle(const QColor &colour, int size, int weight = 400)
 {
     return QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
             .arg(cssColour(colour))
@@ -31,17 +31,17 @@ QString labelStyle(const QColor &colour, int size, int weight = 400)
 }
 
 // The text form of a caller's value; none for none.
-QString valueText(const Value &value)
+QString shownValueText(const Value &value)
 {
     return value.isNull() ? QString() : value.textForm();
 }
 
-int decimalsOf(const Survey &survey)
+int boundDecimals(const Survey &survey)
 {
     return int(std::clamp<qint64>(survey.precision, 0, 15));
 }
 
-BaseInput *titledInput(const Survey &survey, TextController *controller, QWidget *history)
+BaseInput *titledSurveyInput(const Survey &survey, TextController *controller, QWidget *history)
 {
     auto *input = new BaseInput(BaseInput::Lines::One, controller);
     input->setLabel(surveyTitle(survey.name, survey.obligatoire.value_or(false)));
@@ -54,7 +54,7 @@ BaseInput *titledInput(const Survey &survey, TextController *controller, QWidget
 
 namespace {
 
-QString fixedNumber(double number, qint64 precision)
+QString fixedSurveyNumber(double number, qint64 precision)
 {
     const int decimals = int(std::clamp<qint64>(precision, 0, 15));
     QString fixed = QString::number(number, 'f', decimals);
@@ -76,7 +76,7 @@ std::optional<QString> surveyNumberText(const QString &text, qint64 precision)
     const double number = u.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return std::nullopt;
-    return fixedNumber(number, precision);
+    return fixedSurveyNumber(number, precision);
 }
 
 std::optional<QDateTime> surveyDateOf(const Value &value)
@@ -137,7 +137,7 @@ ValueView::ValueView(Params params, QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(look.columnGap);
-    m_input = titledInput(s, m_controller, m_params.history);
+    m_input = titledSurveyInput(s, m_controller, m_params.history);
     m_input->setKeyboard(BaseInput::Keyboard::SignedDecimal);
     m_input->setReadOnly(m_params.readOnly);
     static const QRegularExpression allowed(QStringLiteral("^-?\\d*[.,]?\\d*$"));
@@ -149,8 +149,8 @@ ValueView::ValueView(Params params, QWidget *parent)
     if (s.borneInferieure || s.borneSuperieure) {
         auto *bounds = new QHBoxLayout;
         bounds->setContentsMargins(0, 0, 0, 0);
-        const int decimals = decimalsOf(s);
-        const QString style = labelStyle(look.bounds, look.noteSize);
+        const int decimals = boundDecimals(s);
+        const QString style = surveyLabelStyle(look.bounds, look.noteSize);
         if (s.borneInferieure) {
             m_min = new QLabel(uiText(u"min") + QStringLiteral(": ")
                                + QString::number(*s.borneInferieure, 'f', decimals));
@@ -242,10 +242,10 @@ void ValueView::onLeft()
 
 TextView::TextView(Params params, QWidget *parent)
     : SurveyInput(parent), m_params(std::move(params)),
-      m_controller(new TextController(valueText(m_params.value), this))
+      m_controller(new TextController(shownValueText(m_params.value), this))
 {
     m_reported = m_controller->text();
-    m_input = titledInput(m_params.survey, m_controller, m_params.history);
+    m_input = titledSurveyInput(m_params.survey, m_controller, m_params.history);
     m_input->setReadOnly(m_params.readOnly);
     setContent(m_input, QColor(Qt::white));
     m_input->setFillColor(surveyFillFor(QColor(Qt::white)));
@@ -289,7 +289,7 @@ void TextView::report()
 namespace {
 
 // The counter's number: a numeric text as it reads, else 0.
-double counterNumber(const QString &text)
+double counterValueOf(const QString &text)
 {
     if (!isNumeric(text))
         return 0;
@@ -297,7 +297,7 @@ double counterNumber(const QString &text)
     return std::isfinite(n) ? n : 0;
 }
 
-QString counterText(double n)
+QString counterShownText(double n)
 {
     if (n == std::trunc(n) && std::abs(n) < 1e15)
         return QString::number(qint64(n));
@@ -308,7 +308,7 @@ QString counterText(double n)
 
 CounterInput::CounterInput(Params params, QWidget *parent)
     : SurveyInput(parent), m_params(std::move(params)),
-      m_controller(new TextController(valueText(m_params.value), this))
+      m_controller(new TextController(shownValueText(m_params.value), this))
 {
     const SurveyLook &look = surveyLook();
     const Survey &s = m_params.survey;
@@ -323,7 +323,7 @@ CounterInput::CounterInput(Params params, QWidget *parent)
     auto *title = new LeadingLabel(surveyTitle(s.name, s.obligatoire.value_or(false)));
     title->setObjectName(QStringLiteral("surveyTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(labelStyle(look.title, look.titleSize, 600));
+    title->setStyleSheet(surveyLabelStyle(look.title, look.titleSize, 600));
     titleRow->addWidget(title, 1);
     if (m_params.history)
         titleRow->addWidget(m_params.history, 0, Qt::AlignTop);
@@ -368,7 +368,7 @@ bool CounterInput::outOfBounds() const
     const QString text = m_controller->text();
     if (text.isEmpty())
         return false;
-    const double n = counterNumber(text);
+    const double n = counterValueOf(text);
     const Survey &s = m_params.survey;
     return (s.borneInferieure && *s.borneInferieure > n)
             || (s.borneSuperieure && *s.borneSuperieure < n);
@@ -386,11 +386,11 @@ void CounterInput::step(int by)
         return;
     // A text with decimals (a counter of some precision reads its value back as 4.00) steps by
     // whole units from where it stands.
-    const double n = counterNumber(m_controller->text()) + by;
-    m_controller->setText(counterText(n));
+    const double n = counterValueOf(m_controller->text()) + by;
+    m_controller->setText(counterShownText(n));
     applyFill();
     if (m_params.onChanged)
-        m_params.onChanged(fixedNumber(n, m_params.survey.precision));
+        m_params.onChanged(fixedSurveyNumber(n, m_params.survey.precision));
 }
 
 void CounterInput::onEdited(const QString &text)
@@ -410,7 +410,7 @@ void CounterInput::onEdited(const QString &text)
             m_params.onChanged(*fixed);
         return;
     }
-    m_controller->setText(valueText(m_params.value));
+    m_controller->setText(shownValueText(m_params.value));
     applyFill();
 }
 
@@ -423,8 +423,8 @@ SurveyLabelView::SurveyLabelView(Survey survey, QWidget *parent) : SurveyInput(p
     m_label->setObjectName(QStringLiteral("surveyLabel"));
     m_label->setWordWrap(true);
     // Only whether the marks are there counts, not what they say.
-    m_label->setStyleSheet(labelStyle(survey.labelTextRed ? look.labelRed : look.labelText,
-                                      look.titleSize, survey.labelTextBold ? 700 : 400));
+    m_label->setStyleSheet(surveyLabelStyle(survey.labelTextRed ? look.labelRed : look.labelText,
+                                            look.titleSize, survey.labelTextBold ? 700 : 400));
     setContent(m_label, QColor(Qt::white));
 }
 

@@ -10,11 +10,11 @@ using namespace tarvik;
 
 namespace {
 
-constexpr qint64 kPicker = 7;
-constexpr qint64 kRoutine = 8;
+constexpr qint64 kRulesPicker = 7;
+constexpr qint64 kRulesRoutine = 8;
 
-ProcessFormulaState formWith(bool picker, bool routine, Value equipment = Value(),
-                             Value readings = Value())
+ProcessFormulaState routineForm(bool picker, bool routine, Value equipment = Value(),
+                                Value readings = Value())
 {
     ProcessFormulaState form;
     const auto add = [&](qint64 id, const char *type, Value value) {
@@ -26,13 +26,13 @@ ProcessFormulaState formWith(bool picker, bool routine, Value equipment = Value(
             form.rawData.insert(QString::number(id), std::move(value));
     };
     if (picker)
-        add(kPicker, "equipment_picker", std::move(equipment));
+        add(kRulesPicker, "equipment_picker", std::move(equipment));
     if (routine)
-        add(kRoutine, "gamme_de_releves", std::move(readings));
+        add(kRulesRoutine, "gamme_de_releves", std::move(readings));
     return form;
 }
 
-Activity activity(qint64 id, bool valid, ValueList equipmentIds)
+Activity offeredActivity(qint64 id, bool valid, ValueList equipmentIds)
 {
     Activity a;
     a.id = id;
@@ -41,7 +41,7 @@ Activity activity(qint64 id, bool valid, ValueList equipmentIds)
     return a;
 }
 
-Equipment equipmentWithRoutines(qint64 id, QList<GeneralGamme> routines)
+Equipment routineEquipment(qint64 id, QList<GeneralGamme> routines)
 {
     Equipment e;
     e.id = id;
@@ -51,7 +51,7 @@ Equipment equipmentWithRoutines(qint64 id, QList<GeneralGamme> routines)
     return e;
 }
 
-QList<qint64> idsOf(const QList<Activity> &activities)
+QList<qint64> activityIdsOf(const QList<Activity> &activities)
 {
     QList<qint64> ids;
     for (const Activity &a : activities)
@@ -71,13 +71,15 @@ TEST(SurveyFormRulesTest, ShowRelevesAndLink)
         bool shownWhenAsked;
     };
     const QList<Row> rows{
-            {"no controls", formWith(false, false), false, true},
-            {"no routine control", formWith(true, false, Value(qint64(3))), false, true},
-            {"both, both filled", formWith(true, true, Value(qint64(3)), Value("r")), true, true},
-            {"both, no equipment", formWith(true, true, Value(), Value("r")), true, false},
-            {"both, no readings", formWith(true, true, Value(qint64(3))), true, false},
+            {"no controls", routineForm(false, false), false, true},
+            {"no routine control", routineForm(true, false, Value(qint64(3))), false, true},
+            {"both, both filled", routineForm(true, true, Value(qint64(3)), Value("r")), true,
+             true},
+            {"both, no equipment", routineForm(true, true, Value(), Value("r")), true, false},
+            {"both, no readings", routineForm(true, true, Value(qint64(3))), true, false},
             {"several equipment",
-             formWith(true, true, Value(ValueList{Value(qint64(3)), Value(qint64(4))}), Value("r")),
+             routineForm(true, true, Value(ValueList{Value(qint64(3)), Value(qint64(4))}),
+                         Value("r")),
              true, false},
     };
     for (const Row &row : rows) {
@@ -90,18 +92,18 @@ TEST(SurveyFormRulesTest, ShowRelevesAndLink)
 TEST(SurveyFormRulesTest, ActivitiesOfThePickedEquipment)
 {
     const QList<Activity> activities{
-            activity(1, true, {Value(qint64(50))}),
-            activity(2, true, {Value(qint64(50)), Value(qint64(51))}),
-            activity(3, false, {Value(qint64(50))}), // not valid
-            activity(4, true, {Value(qint64(51))}), // another equipment
-            activity(5, true, {}), // names no equipment
-            activity(6, true, {Value(qint64(50))}), // not among the routines
+            offeredActivity(1, true, {Value(qint64(50))}),
+            offeredActivity(2, true, {Value(qint64(50)), Value(qint64(51))}),
+            offeredActivity(3, false, {Value(qint64(50))}), // not valid
+            offeredActivity(4, true, {Value(qint64(51))}), // another equipment
+            offeredActivity(5, true, {}), // names no equipment
+            offeredActivity(6, true, {Value(qint64(50))}), // not among the routines
     };
     Equipment bare; // no general record
     bare.id = 60;
     const QList<Equipment> equipments{
             bare,
-            equipmentWithRoutines(
+            routineEquipment(
                     50,
                     {GeneralGamme{1, QStringLiteral("a"), QStringLiteral("gamme_releves")},
                      GeneralGamme{2, QStringLiteral("b"), QStringLiteral("gamme_releves")},
@@ -114,28 +116,29 @@ TEST(SurveyFormRulesTest, ActivitiesOfThePickedEquipment)
         single.append(id);
     };
 
-    EXPECT_EQ(idsOf(getActivities(formWith(true, true, Value(qint64(50))), equipments, activities,
-                                  onSingle)),
+    EXPECT_EQ(activityIdsOf(getActivities(routineForm(true, true, Value(qint64(50))), equipments,
+                                          activities, onSingle)),
               (QList<qint64>{1, 2}));
     EXPECT_TRUE(single.isEmpty()) << "two activities left: none is chosen for the user";
 
     // Without a picker: every valid activity, and no choice is made.
-    EXPECT_EQ(idsOf(getActivities(formWith(false, true), equipments, activities, onSingle)),
+    EXPECT_EQ(activityIdsOf(
+                      getActivities(routineForm(false, true), equipments, activities, onSingle)),
               (QList<qint64>{1, 2, 4, 5, 6}));
     EXPECT_TRUE(single.isEmpty());
 
     // A text of digits names no equipment; nor does a list, none or an unknown id.
     for (const Value &picked : {Value("50"), Value(ValueList{Value(qint64(50))}), Value(),
                                 Value(qint64(99)), Value(qint64(60))}) {
-        EXPECT_TRUE(getActivities(formWith(true, true, picked), equipments, activities, onSingle)
+        EXPECT_TRUE(getActivities(routineForm(true, true, picked), equipments, activities, onSingle)
                             .isEmpty())
                 << picked.textForm().toStdString();
     }
 
     // One activity left: it is chosen.
     const QList<Activity> one{activities.at(0), activities.at(3)};
-    EXPECT_EQ(idsOf(getActivities(formWith(true, true, Value(qint64(50))), equipments, one,
-                                  onSingle)),
+    EXPECT_EQ(activityIdsOf(getActivities(routineForm(true, true, Value(qint64(50))), equipments,
+                                          one, onSingle)),
               (QList<qint64>{1}));
     EXPECT_EQ(single, (QList<qint64>{1}));
 }

@@ -21,7 +21,7 @@ using namespace tarvik;
 namespace {
 
 // The holder's readings, changed by the test; the lists that follow hear each change.
-struct Readings
+struct HistoryReadings
 {
     QList<Survey> now;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> followers;
@@ -44,7 +44,7 @@ struct Readings
     }
 };
 
-SurveyHistory entry(qint64 id, const Value &value, std::optional<bool> conform)
+SurveyHistory historyEntry(qint64 id, const Value &value, std::optional<bool> conform)
 {
     ValueMap json;
     json.insert(QStringLiteral("id"), Value(id));
@@ -57,7 +57,7 @@ SurveyHistory entry(qint64 id, const Value &value, std::optional<bool> conform)
     return SurveyHistory::fromJson(json);
 }
 
-Survey withHistories(QList<SurveyHistory> histories, qint64 id = 31)
+Survey historyReading(QList<SurveyHistory> histories, qint64 id = 31)
 {
     Survey s;
     s.id = id;
@@ -67,7 +67,7 @@ Survey withHistories(QList<SurveyHistory> histories, qint64 id = 31)
     return s;
 }
 
-QStringList valuesShown(const HistoryList &list)
+QStringList historyValuesShown(const HistoryList &list)
 {
     QStringList shown;
     for (HistoryItem *item : list.items()) {
@@ -99,7 +99,7 @@ protected:
     }
 
     QList<SurveyHistory> deleted;
-    Readings readings;
+    HistoryReadings readings;
     QWidget window;
 };
 
@@ -107,37 +107,38 @@ protected:
 
 TEST_F(HistoryViewsTest, FollowsTheHoldersReadings)
 {
-    const SurveyHistory a = entry(1, Value("12"), true);
-    const SurveyHistory b = entry(2, Value("14"), false);
-    Survey given = withHistories({});
-    readings.set({withHistories({a, b})});
+    const SurveyHistory a = historyEntry(1, Value("12"), true);
+    const SurveyHistory b = historyEntry(2, Value("14"), false);
+    Survey given = historyReading({});
+    readings.set({historyReading({a, b})});
     HistoryList *list = show({.survey = given, .type = 1, .source = readings.source()});
-    EXPECT_EQ(valuesShown(*list), (QStringList{"12", "14"}));
+    EXPECT_EQ(historyValuesShown(*list), (QStringList{"12", "14"}));
     EXPECT_EQ(list->emptyLabel(), nullptr);
 
     // The holder drops an entry: the open list drops it too.
-    readings.set({withHistories({a})});
-    EXPECT_EQ(valuesShown(*list), QStringList{"12"});
-    readings.set({withHistories({})});
+    readings.set({historyReading({a})});
+    EXPECT_EQ(historyValuesShown(*list), QStringList{"12"});
+    readings.set({historyReading({})});
     ASSERT_NE(list->emptyLabel(), nullptr);
     EXPECT_EQ(list->emptyLabel()->text(), QStringLiteral("Aucune donnée disponible"));
 
     // A reading the holder no longer has: the histories of the reading given.
     HistoryList *gone
-            = show({.survey = withHistories({b}, 77), .type = 1, .source = readings.source()});
-    EXPECT_EQ(valuesShown(*gone), QStringList{"14"});
+            = show({.survey = historyReading({b}, 77), .type = 1, .source = readings.source()});
+    EXPECT_EQ(historyValuesShown(*gone), QStringList{"14"});
 }
 
 TEST_F(HistoryViewsTest, CardsShowConformityValuesAndAuthors)
 {
-    const Survey s = withHistories({entry(1, Value("12"), true), entry(2, Value("9"), std::nullopt),
-                                    entry(3, Value(ValueList{Value("A"), Value("B")}), false)});
+    const Survey s = historyReading(
+            {historyEntry(1, Value("12"), true), historyEntry(2, Value("9"), std::nullopt),
+             historyEntry(3, Value(ValueList{Value("A"), Value("B")}), false)});
     HistoryList *list = show({.survey = s, .type = 4, .hideDelete = true});
     const QList<HistoryItem *> items = list->items();
     ASSERT_EQ(items.size(), 3);
     EXPECT_TRUE(items[0]->conform());
     EXPECT_FALSE(items[1]->conform()) << "no verdict counts as not conform";
-    EXPECT_EQ(valuesShown(*list).last(), QStringLiteral("A, B"));
+    EXPECT_EQ(historyValuesShown(*list).last(), QStringLiteral("A, B"));
     EXPECT_EQ(items[0]->findChild<QLabel *>(QStringLiteral("historyAuthor"))->text(),
               QStringLiteral("Awa Diallo"));
     for (HistoryItem *item : items)
@@ -153,10 +154,10 @@ TEST_F(HistoryViewsTest, CardsShowConformityValuesAndAuthors)
 
 TEST_F(HistoryViewsTest, DeletionIsAskedOnlyAfterItsConfirmation)
 {
-    const SurveyHistory a = entry(1, Value("12"), true);
+    const SurveyHistory a = historyEntry(1, Value("12"), true);
     bool sheetOpenAtDelete = true;
     HistoryList *list = show(
-            {.survey = withHistories({a}), .type = 1, .onDelete = [&](const SurveyHistory &h) {
+            {.survey = historyReading({a}), .type = 1, .onDelete = [&](const SurveyHistory &h) {
                  const BottomSheet *sheet = BottomSheet::around(&window);
                  sheetOpenAtDelete = sheet && !sheet->isClosing();
                  deleted.append(h);
@@ -185,14 +186,15 @@ TEST_F(HistoryViewsTest, DeletionIsAskedOnlyAfterItsConfirmation)
 TEST_F(HistoryViewsTest, APictureThatCannotBeHadShowsABrokenPicture)
 {
     QStringList asked;
-    HistoryList *list = show({.survey = withHistories({entry(1, Value("uploads/photo.jpg"), true)}),
-                              .type = 14,
-                              .apiHost = QStringLiteral("https://demo.tarvik.test"),
-                              .download = [&](QString url) -> QCoro::Task<QByteArray> {
-                                  asked.append(url);
-                                  throw std::runtime_error("404");
-                                  co_return QByteArray();
-                              }});
+    HistoryList *list
+            = show({.survey = historyReading({historyEntry(1, Value("uploads/photo.jpg"), true)}),
+                    .type = 14,
+                    .apiHost = QStringLiteral("https://demo.tarvik.test"),
+                    .download = [&](QString url) -> QCoro::Task<QByteArray> {
+                        asked.append(url);
+                        throw std::runtime_error("404");
+                        co_return QByteArray();
+                    }});
     auto *picture = dynamic_cast<HistoryPicture *>(
             list->findChild<QWidget *>(QStringLiteral("historyPicture")));
     ASSERT_NE(picture, nullptr);

@@ -6,6 +6,7 @@
 #include "components/inputs/text_controller.h"
 #include "components/survey/capture_box.h"
 #include "components/survey/survey_input_factory.h"
+#include "components/survey/survey_look.h"
 #include "components/survey/survey_value_inputs.h"
 #include "theme/theme.h"
 
@@ -71,8 +72,8 @@ protected:
     }
 };
 
-Survey reading(qint64 type, qint64 precision = 0, std::optional<double> min = std::nullopt,
-               std::optional<double> max = std::nullopt)
+Survey valueReading(qint64 type, qint64 precision = 0, std::optional<double> min = std::nullopt,
+                    std::optional<double> max = std::nullopt)
 {
     Survey s;
     s.id = 31;
@@ -114,7 +115,7 @@ TEST(SurveyNumberTest, NumbersAreReportedWithThePrecision)
 TEST_F(SurveyInputsTest, ValueReportsAtEachKeystrokeWhenAsked)
 {
     auto *view = add(new ValueView(
-            {.survey = reading(1, 2), .reportOnChange = true, .onChanged = record()}));
+            {.survey = valueReading(1, 2), .reportOnChange = true, .onChanged = record()}));
     type(view->input(), QStringLiteral("1,5"));
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_EQ(reports.last(), QStringLiteral("1.50"));
@@ -125,7 +126,7 @@ TEST_F(SurveyInputsTest, ValueReportsAtEachKeystrokeWhenAsked)
 
 TEST_F(SurveyInputsTest, ValueReportsOnlyWhenLeftUnlessAsked)
 {
-    auto *view = add(new ValueView({.survey = reading(1), .onChanged = record()}));
+    auto *view = add(new ValueView({.survey = valueReading(1), .onChanged = record()}));
     type(view->input(), QStringLiteral("7"));
     EXPECT_TRUE(reports.isEmpty());
     leave();
@@ -144,7 +145,8 @@ TEST_F(SurveyInputsTest, ValueReportsOnlyWhenLeftUnlessAsked)
 
 TEST_F(SurveyInputsTest, ValueStartsFromAPreviousValueOutsideTheBounds)
 {
-    auto *outside = add(new ValueView({.survey = reading(1, 0, 5.0), .previousValue = Value("3")}));
+    auto *outside
+            = add(new ValueView({.survey = valueReading(1, 0, 5.0), .previousValue = Value("3")}));
     EXPECT_EQ(outside->input()->text(), QStringLiteral("3"));
     EXPECT_EQ(outside->tone(), QColor(0xFF, 0xE8, 0xC3));
     EXPECT_EQ(outside->frame()->color(), QColor(0xFF, 0xE8, 0xC3));
@@ -152,7 +154,8 @@ TEST_F(SurveyInputsTest, ValueStartsFromAPreviousValueOutsideTheBounds)
     EXPECT_EQ(outside->minLabel()->text(), QStringLiteral("min: 5"));
     EXPECT_EQ(outside->maxLabel(), nullptr);
 
-    auto *inside = add(new ValueView({.survey = reading(1, 0, 5.0), .previousValue = Value("7")}));
+    auto *inside
+            = add(new ValueView({.survey = valueReading(1, 0, 5.0), .previousValue = Value("7")}));
     EXPECT_TRUE(inside->input()->text().isEmpty());
     EXPECT_EQ(inside->tone(), QColor(Qt::white));
 
@@ -163,14 +166,14 @@ TEST_F(SurveyInputsTest, ValueStartsFromAPreviousValueOutsideTheBounds)
 
 TEST_F(SurveyInputsTest, TypedValueIsReportedWhenTheViewGoes)
 {
-    auto *view = add(new ValueView({.survey = reading(1, 1), .onChanged = record()}));
+    auto *view = add(new ValueView({.survey = valueReading(1, 1), .onChanged = record()}));
     type(view->input(), QStringLiteral("4"));
     delete view;
     EXPECT_EQ(reports, QStringList{QStringLiteral("4.0")});
 
     // Already reported: not again.
     reports.clear();
-    auto *text = add(new TextView({.survey = reading(2), .onChanged = record()}));
+    auto *text = add(new TextView({.survey = valueReading(2), .onChanged = record()}));
     type(text->input(), QStringLiteral("ok"));
     leave();
     delete text;
@@ -179,22 +182,26 @@ TEST_F(SurveyInputsTest, TypedValueIsReportedWhenTheViewGoes)
 
 TEST_F(SurveyInputsTest, ReadOnlyInputsReportNothing)
 {
-    auto *value = add(new ValueView(
-            {.survey = reading(1), .value = Value("3"), .readOnly = true, .onChanged = record()}));
+    auto *value = add(new ValueView({.survey = valueReading(1),
+                                     .value = Value("3"),
+                                     .readOnly = true,
+                                     .onChanged = record()}));
     type(value->input(), QStringLiteral("9"));
     leave();
     EXPECT_EQ(value->input()->text(), QStringLiteral("3"));
-    auto *text = add(new TextView(
-            {.survey = reading(2), .value = Value("a"), .readOnly = true, .onChanged = record()}));
+    auto *text = add(new TextView({.survey = valueReading(2),
+                                   .value = Value("a"),
+                                   .readOnly = true,
+                                   .onChanged = record()}));
     text->input()->editor()->setFocus();
     leave();
-    auto *counter = add(
-            new CounterInput({.survey = reading(12), .readOnly = true, .onChanged = record()}));
+    auto *counter = add(new CounterInput(
+            {.survey = valueReading(12), .readOnly = true, .onChanged = record()}));
     QTest::mouseClick(counter->plusButton(), Qt::LeftButton);
     EXPECT_TRUE(counter->input()->text().isEmpty());
     bool picked = false;
     auto *date = add(new DateView(
-            {.survey = reading(5), .readOnly = true, .onChanged = [&](const QDateTime &) {
+            {.survey = valueReading(5), .readOnly = true, .onChanged = [&](const QDateTime &) {
                  picked = true;
              }}));
     date->picker()->setPresenter(
@@ -208,8 +215,8 @@ TEST_F(SurveyInputsTest, ReadOnlyInputsReportNothing)
 
 TEST_F(SurveyInputsTest, TextReportsWhenLeftAndFollowsTheCaller)
 {
-    auto *view = add(
-            new TextView({.survey = reading(2), .value = Value("avant"), .onChanged = record()}));
+    auto *view = add(new TextView(
+            {.survey = valueReading(2), .value = Value("avant"), .onChanged = record()}));
     view->input()->editor()->setFocus();
     leave();
     EXPECT_EQ(reports, QStringList{QStringLiteral("avant")}) << "left without typing";
@@ -221,7 +228,8 @@ TEST_F(SurveyInputsTest, TextReportsWhenLeftAndFollowsTheCaller)
 
 TEST_F(SurveyInputsTest, CounterStepsAndColoursOutsideItsBounds)
 {
-    auto *counter = add(new CounterInput({.survey = reading(12, 0, 5.0), .onChanged = record()}));
+    auto *counter
+            = add(new CounterInput({.survey = valueReading(12, 0, 5.0), .onChanged = record()}));
     QTest::mouseClick(counter->plusButton(), Qt::LeftButton);
     EXPECT_EQ(counter->input()->text(), QStringLiteral("1"));
     EXPECT_EQ(reports, QStringList{QStringLiteral("1")});
@@ -237,7 +245,7 @@ TEST_F(SurveyInputsTest, CounterStepsAndColoursOutsideItsBounds)
     // A counter of some precision gets its value back with decimals; it steps from there.
     reports.clear();
     auto *precise = add(new CounterInput(
-            {.survey = reading(12, 2), .value = Value("4.00"), .onChanged = record()}));
+            {.survey = valueReading(12, 2), .value = Value("4.00"), .onChanged = record()}));
     QTest::mouseClick(precise->plusButton(), Qt::LeftButton);
     EXPECT_EQ(precise->input()->text(), QStringLiteral("5"));
     EXPECT_EQ(reports, QStringList{QStringLiteral("5.00")});
@@ -251,19 +259,18 @@ TEST_F(SurveyInputsTest, CounterStepsAndColoursOutsideItsBounds)
 
 TEST_F(SurveyInputsTest, LabelMarksCountByPresence)
 {
-    Survey s = reading(15);
+    Survey s = valueReading(15);
     s.labelText = QStringLiteral("Attention");
     s.labelTextRed = QString();
     auto *red = add(new SurveyLabelView(s));
     EXPECT_EQ(red->label()->text(), QStringLiteral("Attention"));
-    EXPECT_TRUE(
-            red->label()->styleSheet().contains(QStringLiteral("#f44336"), Qt::CaseInsensitive));
+    const QString redInk = cssColour(surveyLook().labelRed);
+    EXPECT_TRUE(red->label()->styleSheet().contains(redInk, Qt::CaseInsensitive));
     EXPECT_TRUE(red->label()->styleSheet().contains(QStringLiteral("font-weight: 400")));
     s.labelTextRed.reset();
     s.labelTextBold = QStringLiteral("");
     auto *bold = add(new SurveyLabelView(s));
-    EXPECT_FALSE(
-            bold->label()->styleSheet().contains(QStringLiteral("#f44336"), Qt::CaseInsensitive));
+    EXPECT_FALSE(bold->label()->styleSheet().contains(redInk, Qt::CaseInsensitive));
     EXPECT_TRUE(bold->label()->styleSheet().contains(QStringLiteral("font-weight: 700")));
 }
 
@@ -272,7 +279,7 @@ TEST_F(SurveyInputsTest, DateReportsADifferentDayTimeReportsEveryPick)
     QList<QDateTime> dates;
     const QDateTime shown = QDate(2027, 3, 4).startOfDay();
     auto *date = add(new DateView(
-            {.survey = reading(5), .value = shown, .onChanged = [&](const QDateTime &d) {
+            {.survey = valueReading(5), .value = shown, .onChanged = [&](const QDateTime &d) {
                  dates.append(d);
              }}));
     EXPECT_EQ(date->picker()->text(), QStringLiteral("04/03/27"));
@@ -286,10 +293,11 @@ TEST_F(SurveyInputsTest, DateReportsADifferentDayTimeReportsEveryPick)
     EXPECT_EQ(dates, QList<QDateTime>{QDate(2027, 3, 9).startOfDay()});
 
     QList<TimeOfDay> times;
-    auto *time = add(new TimeView(
-            {.survey = reading(6), .value = TimeOfDay{9, 5}, .onChanged = [&](const TimeOfDay &t) {
-                 times.append(t);
-             }}));
+    auto *time = add(new TimeView({.survey = valueReading(6),
+                                   .value = TimeOfDay{9, 5},
+                                   .onChanged = [&](const TimeOfDay &t) {
+                                       times.append(t);
+                                   }}));
     EXPECT_EQ(time->picker()->text(), QStringLiteral("09:05"));
     time->picker()->setPresenter([](QWidget *, const TimePickRequest &, auto done) {
         done(TimeOfDay{9, 5});
@@ -301,7 +309,7 @@ TEST_F(SurveyInputsTest, DateReportsADifferentDayTimeReportsEveryPick)
 TEST_F(SurveyInputsTest, TableGivesEachTypeItsInputAndReportsValues)
 {
     const auto make = [&](qint64 type, Value value = Value()) {
-        Survey s = reading(type);
+        Survey s = valueReading(type);
         return add(makeSurveyInput({.survey = s,
                                     .value = std::move(value),
                                     .onChanged = [&](const Value &v) { values.append(v); },

@@ -8,7 +8,7 @@ using namespace tarvik;
 
 namespace {
 
-struct ToneRow
+struct SurveyToneRow
 {
     const char *what;
     Value value;
@@ -18,7 +18,7 @@ struct ToneRow
     ValueTone tone;
 };
 
-Survey reading(qint64 id, std::optional<qint64> type, std::optional<qint64> idx)
+Survey groupedReading(qint64 id, std::optional<qint64> type, std::optional<qint64> idx)
 {
     Survey s;
     s.id = id;
@@ -27,7 +27,7 @@ Survey reading(qint64 id, std::optional<qint64> type, std::optional<qint64> idx)
     return s;
 }
 
-QList<qint64> idsOf(const QList<Survey> &surveys)
+QList<qint64> surveyIdsOf(const QList<Survey> &surveys)
 {
     QList<qint64> ids;
     for (const Survey &s : surveys)
@@ -39,7 +39,7 @@ QList<qint64> idsOf(const QList<Survey> &surveys)
 
 TEST(SurveyUtilsTest, ToneOfANumericValue)
 {
-    const QList<ToneRow> rows{
+    const QList<SurveyToneRow> rows{
             {"on both bounds", Value("10"), Value(), 10.0, 10.0, ValueTone::Plain},
             {"just below", Value("9.99"), Value(), 10.0, 10.0, ValueTone::OutOfBounds},
             {"above the upper bound", Value("12"), Value(), std::nullopt, 11.0,
@@ -62,19 +62,19 @@ TEST(SurveyUtilsTest, ToneOfANumericValue)
             {"value inside, previous outside", Value("6"), Value("3"), 5.0, std::nullopt,
              ValueTone::Plain},
     };
-    for (const ToneRow &row : rows)
+    for (const SurveyToneRow &row : rows)
         EXPECT_EQ(valueTone(row.value, row.previous, row.min, row.max), row.tone) << row.what;
 }
 
 TEST(SurveyUtilsTest, GroupsByEquipmentTypeThenOrdersByIdxWithAbsentLast)
 {
-    const QList<Survey> input{reading(1, 2, std::nullopt),
-                              reading(2, std::nullopt, 3),
-                              reading(3, 1, 5),
-                              reading(4, std::nullopt, std::nullopt),
-                              reading(5, std::nullopt, 1),
-                              reading(6, 2, 0)};
-    EXPECT_EQ(idsOf(sortSurveysWithGrouping(input)), (QList<qint64>{5, 2, 4, 3, 6, 1}));
+    const QList<Survey> input{groupedReading(1, 2, std::nullopt),
+                              groupedReading(2, std::nullopt, 3),
+                              groupedReading(3, 1, 5),
+                              groupedReading(4, std::nullopt, std::nullopt),
+                              groupedReading(5, std::nullopt, 1),
+                              groupedReading(6, 2, 0)};
+    EXPECT_EQ(surveyIdsOf(sortSurveysWithGrouping(input)), (QList<qint64>{5, 2, 4, 3, 6, 1}));
     EXPECT_TRUE(sortSurveysWithGrouping({}).isEmpty());
 }
 
