@@ -158,7 +158,16 @@ EquipmentSurveyContentView::EquipmentSurveyContentView(
     rebuild();
 }
 
-EquipmentSurveyContentView::~EquipmentSurveyContentView() = default;
+EquipmentSurveyContentView::~EquipmentSurveyContentView()
+{
+    // An input may hand back what it holds as it goes: it goes while its report still reaches
+    // the holder and the owner's save timer, and no rebuild makes it again.
+    m_closing = true;
+    const QList<QWidget *> rows = m_rows.values();
+    m_rows.clear();
+    m_inputs.clear();
+    qDeleteAll(rows);
+}
 
 bool EquipmentSurveyContentView::listed(const Survey &reading) const
 {
@@ -294,6 +303,8 @@ bool EquipmentSurveyContentView::follow(qint64 readingId, QWidget *row, const Su
 
 void EquipmentSurveyContentView::rebuild()
 {
+    if (m_closing)
+        return;
     QList<qint64> order;
     if (m_allTypes || !m_types.isEmpty()) {
         for (const Survey &reading : m_surveys.state().data) {
@@ -381,7 +392,14 @@ EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &n
     rebuild();
 }
 
-EquipmentSurveyView::~EquipmentSurveyView() = default;
+// The readings go first: what their inputs hand back as they go restarts the timer, which then
+// saves it while the view's members live; the save redraws nothing.
+EquipmentSurveyView::~EquipmentSurveyView()
+{
+    QObject::disconnect(&m_surveys, nullptr, this, nullptr);
+    delete m_content.data();
+    m_timer.flush();
+}
 
 bool EquipmentSurveyView::isLoading() const
 {
@@ -422,7 +440,12 @@ EquipmentSurveyRecord::EquipmentSurveyRecord(EquipmentSurveyBloc &surveys, Timer
     rebuild();
 }
 
-EquipmentSurveyRecord::~EquipmentSurveyRecord() = default;
+EquipmentSurveyRecord::~EquipmentSurveyRecord()
+{
+    QObject::disconnect(&m_surveys, nullptr, this, nullptr);
+    delete m_content.data();
+    m_timer.flush();
+}
 
 void EquipmentSurveyRecord::rebuild()
 {

@@ -114,6 +114,7 @@ private:
     // What each shared input shows: the value it was made with or reported last.
     QHash<qint64, Value> m_shown;
     QList<qint64> m_order;
+    bool m_closing = false;
 };
 
 // The readings tab: loads the readings of the equipment, shows them, saves them, and reports
