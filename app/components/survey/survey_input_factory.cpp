@@ -11,6 +11,7 @@ SurveyInputTable makeSurveyInputTable()
 {
     SurveyInputTable table;
     addValueInputs(table);
+    addMediaInputs(table);
 
     addPickInputs(table);
 

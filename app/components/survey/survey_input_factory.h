@@ -22,6 +22,7 @@ class QWidget;
 namespace tarvik {
 
 struct SurveyDeviceServices;
+struct SurveyMediaServices;
 
 // What a view reports, as the capture holder keeps it: a text for numbers, texts and codes, a
 // list of texts for several choices, a date (local midnight), a TimeOfDay record, a map for a
@@ -47,6 +48,12 @@ struct SurveyInputRequest
     const SurveyDeviceServices *devices = nullptr;
     // The capture-tree node whose state a type-18 reading sets; none on the readings tab.
     std::optional<Equipment> equipment = std::nullopt;
+    // The photo input: what it opens (none: the type has no view), a new or annotated picture
+    // with its drawing, a removal.
+    const SurveyMediaServices *media = nullptr;
+    std::function<void(const QString &file, const ValueMap &drawing, const Survey &reading)>
+            onPhotoSaved = {};
+    std::function<void(const Survey &reading)> onPhotoDeleted = {};
 };
 
 using SurveyInputMaker = std::function<QWidget *(const SurveyInputRequest &)>;
@@ -57,6 +64,8 @@ void addValueInputs(SurveyInputTable &table);
 // The choice and equipment-state views: 3, 4, 18; the device views: 8, 9, 10
 // (pick_input_table.cpp).
 void addPickInputs(SurveyInputTable &table);
+// The photo, signature and list views: 7, 11, 14 (media_inputs.cpp).
+void addMediaInputs(SurveyInputTable &table);
 
 // The view of `request.survey.type`, or the empty placeholder; never null.
 QWidget *makeSurveyInput(const SurveyInputRequest &request);

@@ -136,7 +136,8 @@ QWidget *EquipmentDetailView::makeTab(const QString &slug)
         return new EquipmentLogView(s.logs, m_equipment);
     if (slug == u"/mm_equipement/releves")
         return new EquipmentSurveyView(s.surveys, s.notify, s.timers, m_equipment,
-                                       m_gate.surveyReadOnly, new AddEquipmentLog(s, m_equipment));
+                                       m_gate.surveyReadOnly, new AddEquipmentLog(s, m_equipment),
+                                       surveyMediaOf(s));
     if (slug == u"/mm_equipement/documents")
         return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf, s.apiHost);
     if (slug == u"/mm_equipement/risques")

@@ -1,17 +1,23 @@
 #include "modules/equipment/equipment_survey_views.h"
 
 #include "blocs/equipment/equipment_survey_bloc.h"
+#include "blocs/setting/setting_bloc.h"
 #include "components/core/busy_indicator.h"
 #include "components/inputs/base_input.h"
 #include "components/inputs/text_controller.h"
+#include "components/shared/image/image_utils.h"
 #include "components/shared/placeholders.h"
+#include "components/survey/media_inputs.h"
+#include "components/survey/survey_input_factory.h"
 #include "core/notify.h"
 #include "core/timers.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
 #include "modules/equipment/equipment_look.h"
 #include "modules/equipment/equipment_names.h"
+#include "modules/equipment/equipment_services.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -59,6 +65,31 @@ bool SurveySaveTimer::isPending() const
     return m_shared->pending;
 }
 
+std::shared_ptr<const SurveyMediaServices> surveyMediaOf(const EquipmentScreenServices &services)
+{
+    auto media = std::make_shared<SurveyMediaServices>(
+            SurveyMediaServices{services.navigator, services.notify});
+    media->camera = services.media.camera;
+    media->files = services.media.files;
+    media->resize = [](QString path) -> QCoro::Task<QString> {
+        co_return resizeImage(path);
+    };
+    const SettingBloc *settings = &services.settings;
+    media->resizePictures = [settings] {
+        return selectCheckImageSizeLimitEnabled(*settings);
+    };
+    media->apiHost = services.apiHost;
+    const QString apiHost = services.apiHost;
+    // A stored picture's path is below the server unless it is a whole address.
+    media->download = [apiHost](QString path) -> QCoro::Task<QString> {
+        const QString address = path.startsWith(u"http") || apiHost.isEmpty()
+                ? path
+                : apiHost + (path.startsWith(u'/') ? QString() : QStringLiteral("/")) + path;
+        co_return co_await fileFromImageUrl(address);
+    };
+    return media;
+}
+
 bool hasSurveyInput(qint64 type)
 {
     return (type >= 1 && type <= 15 && type != 10) || type == 18;
@@ -81,21 +112,28 @@ QString surveyValueText(const Value &value)
 
 namespace {
 
-// The readings whose value is typed; the others show their value read-only in this version.
-bool isTyped(qint64 type)
+// A photo reading follows its holder in place: the upload and the removal change it there.
+constexpr qint64 kPhotoType = 14;
+
+bool isTypedInPlainField(qint64 type)
 {
     return type == 1 || type == 2 || type == 12;
 }
 
+bool holdsFocus(const QWidget *row)
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused && (focused == row || row->isAncestorOf(focused));
+}
+
 } // namespace
 
-EquipmentSurveyContentView::EquipmentSurveyContentView(EquipmentSurveyBloc &surveys,
-                                                       QList<qint64> types, bool allTypes,
-                                                       bool readOnly,
-                                                       std::function<void()> onChange,
-                                                       QWidget *parent)
+EquipmentSurveyContentView::EquipmentSurveyContentView(
+        EquipmentSurveyBloc &surveys, QList<qint64> types, bool allTypes, bool readOnly,
+        std::function<void()> onChange, std::shared_ptr<const SurveyMediaServices> media,
+        QWidget *parent)
     : QWidget(parent), m_surveys(surveys), m_types(std::move(types)), m_allTypes(allTypes),
-      m_readOnly(readOnly), m_onChange(std::move(onChange))
+      m_readOnly(readOnly), m_onChange(std::move(onChange)), m_media(std::move(media))
 {
     const EquipmentLook &look = equipmentLook();
     auto *outer = new QVBoxLayout(this);
@@ -120,6 +158,17 @@ EquipmentSurveyContentView::EquipmentSurveyContentView(EquipmentSurveyBloc &surv
     rebuild();
 }
 
+EquipmentSurveyContentView::~EquipmentSurveyContentView()
+{
+    // An input may hand back what it holds as it goes: it goes while its report still reaches
+    // the holder and the owner's save timer, and no rebuild makes it again.
+    m_closing = true;
+    const QList<QWidget *> rows = m_rows.values();
+    m_rows.clear();
+    m_inputs.clear();
+    qDeleteAll(rows);
+}
+
 bool EquipmentSurveyContentView::listed(const Survey &reading) const
 {
     if (!hasSurveyInput(reading.type) || reading.hidden)
@@ -129,7 +178,15 @@ bool EquipmentSurveyContentView::listed(const Survey &reading) const
 
 BaseInput *EquipmentSurveyContentView::inputOf(qint64 readingId) const
 {
-    return m_inputs.value(readingId);
+    if (BaseInput *text = m_inputs.value(readingId))
+        return text;
+    const QWidget *row = m_rows.value(readingId);
+    return row ? row->findChild<BaseInput *>() : nullptr;
+}
+
+bool EquipmentSurveyContentView::showsAsText(qint64 readingId) const
+{
+    return m_inputs.contains(readingId);
 }
 
 bool EquipmentSurveyContentView::showsEmpty() const
@@ -137,7 +194,57 @@ bool EquipmentSurveyContentView::showsEmpty() const
     return !m_empty->isHidden();
 }
 
-QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
+void EquipmentSurveyContentView::report(qint64 readingId, const Value &value)
+{
+    if (m_readOnly)
+        return;
+    // An emptied text is no value.
+    const Value kept = value.isText() && value.toText().isEmpty() ? Value() : value;
+    m_shown.insert(readingId, kept);
+    m_surveys.add(SurveyChangeEvent{readingId, kept});
+    // A cleared value changes the reading without asking for a save.
+    if (!kept.isNull() && m_onChange)
+        m_onChange();
+}
+
+QWidget *EquipmentSurveyContentView::makeSurveyView(const Survey &reading)
+{
+    if (!hasSurveyInputView(reading.type))
+        return nullptr;
+    // Without the pages and files it opens, a photo cannot be taken or shown.
+    if (reading.type == kPhotoType && !m_media)
+        return nullptr;
+    const qint64 id = reading.id;
+    SurveyInputRequest request;
+    request.survey = reading;
+    request.value = reading.value;
+    request.readOnly = m_readOnly;
+    request.reportOnChange = true;
+    request.onChanged = [this, id](const Value &value) {
+        report(id, value);
+    };
+    request.media = m_media.get();
+    request.onPhotoSaved
+            = [this](const QString &file, const ValueMap &drawing, const Survey &photo) {
+                  if (!m_readOnly)
+                      m_surveys.add(SurveyUploadDrawingPhotoEvent{file, drawing, photo});
+              };
+    request.onPhotoDeleted = [this](const Survey &photo) {
+        if (!m_readOnly)
+            m_surveys.add(SurveyDeleteDrawingPhotoEvent{photo});
+    };
+    request.parent = this;
+    QWidget *view = makeSurveyInput(request);
+    if (!view || view->objectName() == u"surveyPlaceholder") {
+        delete view;
+        return nullptr;
+    }
+    view->setProperty("readingId", id);
+    m_shown.insert(id, reading.value);
+    return view;
+}
+
+QWidget *EquipmentSurveyContentView::makeText(const Survey &reading)
 {
     if (reading.type == 15) {
         auto *label = new QLabel(reading.labelText.value_or(reading.name), this);
@@ -146,30 +253,58 @@ QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
         label->setProperty("kind", QStringLiteral("equipmentSurveyLabel"));
         return label;
     }
+    // A type without a shared input: a number or a text is typed in a plain field, any other
+    // value shows unchangeable.
     auto *input = new BaseInput(nullptr, this);
     input->setObjectName(QString::fromLatin1(kEquipmentReadingName));
     input->setProperty("readingId", reading.id);
     input->setLabel(reading.name);
     input->setInitialValue(surveyValueText(reading.value));
-    const bool typed = isTyped(reading.type);
+    const bool typed = isTypedInPlainField(reading.type);
     input->setReadOnly(m_readOnly || !typed);
     if (reading.type == 1 || reading.type == 12)
         input->setKeyboard(BaseInput::Keyboard::SignedDecimal);
-    const qint64 id = reading.id;
-    connect(input, &BaseInput::changed, this, [this, id](const QString &text) {
-        if (m_readOnly)
-            return;
-        m_surveys.add(SurveyChangeEvent{id, text.isEmpty() ? Value() : Value(text)});
-        // A cleared value changes the reading without asking for a save.
-        if (!text.isEmpty() && m_onChange)
-            m_onChange();
-    });
-    m_inputs.insert(id, input);
+    if (typed) {
+        const qint64 id = reading.id;
+        connect(input, &BaseInput::changed, this,
+                [this, id](const QString &text) { report(id, Value(text)); });
+    }
+    m_inputs.insert(reading.id, input);
     return input;
+}
+
+QWidget *EquipmentSurveyContentView::makeInput(const Survey &reading)
+{
+    if (QWidget *view = makeSurveyView(reading))
+        return view;
+    return makeText(reading);
+}
+
+bool EquipmentSurveyContentView::follow(qint64 readingId, QWidget *row, const Survey &reading)
+{
+    if (BaseInput *input = m_inputs.value(readingId)) {
+        if (input->editor()->hasFocus())
+            return true;
+        const QString text = surveyValueText(reading.value);
+        if (input->text() != text)
+            input->controller()->setText(text);
+        return true;
+    }
+    if (auto *photo = qobject_cast<PhotoView *>(row)) {
+        photo->setSurvey(reading);
+        return true;
+    }
+    if (!m_shown.contains(readingId) || m_shown.value(readingId) == reading.value)
+        return true;
+    // The holder changed the value (a new load, a save that drops the values): the input is
+    // made again with it, unless it is being typed into.
+    return holdsFocus(row);
 }
 
 void EquipmentSurveyContentView::rebuild()
 {
+    if (m_closing)
+        return;
     QList<qint64> order;
     if (m_allTypes || !m_types.isEmpty()) {
         for (const Survey &reading : m_surveys.state().data) {
@@ -177,29 +312,32 @@ void EquipmentSurveyContentView::rebuild()
                 order.append(reading.id);
         }
     }
-    // Inputs keep their own state across rebuilds: only gone readings lose theirs.
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!order.contains(it.key())) {
-            m_inputs.remove(it.key());
-            it.value()->deleteLater();
-            it = m_rows.erase(it);
-        } else {
-            ++it;
+    const auto drop = [this](qint64 id) {
+        m_inputs.remove(id);
+        m_shown.remove(id);
+        if (QWidget *row = m_rows.take(id)) {
+            row->hide();
+            row->deleteLater();
         }
+    };
+    // Inputs keep their own state across rebuilds: only gone readings lose theirs.
+    const QList<qint64> kept = m_rows.keys();
+    for (const qint64 id : kept) {
+        if (!order.contains(id))
+            drop(id);
     }
     int at = 1; // after the empty text
     for (const Survey &reading : m_surveys.state().data) {
         if (!order.contains(reading.id))
             continue;
         QWidget *row = m_rows.value(reading.id);
+        if (row && !follow(reading.id, row, reading)) {
+            drop(reading.id);
+            row = nullptr;
+        }
         if (!row) {
             row = makeInput(reading);
             m_rows.insert(reading.id, row);
-        } else if (BaseInput *input = m_inputs.value(reading.id);
-                   input && !input->editor()->hasFocus()) {
-            const QString text = surveyValueText(reading.value);
-            if (input->text() != text)
-                input->controller()->setText(text);
         }
         m_column->removeWidget(row);
         m_column->insertWidget(at++, row);
@@ -226,9 +364,11 @@ QWidget *makeProgress(QWidget *parent)
 
 EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &notify,
                                          Timers &timers, Equipment equipment, bool readOnly,
-                                         QWidget *footer, QWidget *parent)
+                                         QWidget *footer,
+                                         std::shared_ptr<const SurveyMediaServices> media,
+                                         QWidget *parent)
     : QWidget(parent), m_surveys(surveys), m_notify(notify), m_equipment(std::move(equipment)),
-      m_readOnly(readOnly),
+      m_readOnly(readOnly), m_media(std::move(media)),
       m_timer(timers, [this] { m_surveys.add(SurveyUpdateEvent{m_equipment}); })
 {
     m_column = new QVBoxLayout(this);
@@ -252,7 +392,14 @@ EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &n
     rebuild();
 }
 
-EquipmentSurveyView::~EquipmentSurveyView() = default;
+// The readings go first: what their inputs hand back as they go restarts the timer, which then
+// saves it while the view's members live; the save redraws nothing.
+EquipmentSurveyView::~EquipmentSurveyView()
+{
+    QObject::disconnect(&m_surveys, nullptr, this, nullptr);
+    delete m_content.data();
+    m_timer.flush();
+}
 
 bool EquipmentSurveyView::isLoading() const
 {
@@ -267,7 +414,7 @@ void EquipmentSurveyView::rebuild()
         return;
     // The tab lists every reading of the equipment.
     m_content = new EquipmentSurveyContentView(
-            m_surveys, {}, true, m_readOnly, [this] { m_timer.restart(); }, this);
+            m_surveys, {}, true, m_readOnly, [this] { m_timer.restart(); }, m_media, this);
     m_column->insertWidget(1, m_content, 1);
 }
 
@@ -293,7 +440,12 @@ EquipmentSurveyRecord::EquipmentSurveyRecord(EquipmentSurveyBloc &surveys, Timer
     rebuild();
 }
 
-EquipmentSurveyRecord::~EquipmentSurveyRecord() = default;
+EquipmentSurveyRecord::~EquipmentSurveyRecord()
+{
+    QObject::disconnect(&m_surveys, nullptr, this, nullptr);
+    delete m_content.data();
+    m_timer.flush();
+}
 
 void EquipmentSurveyRecord::rebuild()
 {
@@ -302,7 +454,7 @@ void EquipmentSurveyRecord::rebuild()
     if (loading || m_content)
         return;
     m_content = new EquipmentSurveyContentView(
-            m_surveys, m_types, false, m_readOnly, [this] { m_timer.restart(); }, this);
+            m_surveys, m_types, false, m_readOnly, [this] { m_timer.restart(); }, nullptr, this);
     m_column->addWidget(m_content, 1);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The readings of one equipment: the readings tab of the detail, the readings block of a
-// process form's equipment record, and the list of inputs both show. Both outer views save on
+// process form's equipment record, and the list of inputs both show: the shared reading input of
+// each type, or its value as read-only text for a type without one. Both outer views save on
 // their own, 2,500 ms after the last change; a change still waiting when the view goes is saved
 // then, so leaving quickly loses nothing.
 
@@ -25,8 +26,10 @@ namespace tarvik {
 class BaseInput;
 class EquipmentSurveyBloc;
 class Notify;
+struct SurveyMediaServices;
 class Progress;
 class Timers;
+struct EquipmentScreenServices;
 
 // Runs `save` one delay after the last restart; a pending save runs at flush and when the
 // timer goes.
@@ -56,6 +59,9 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
+// What a photo reading of the readings tab opens and uploads through.
+std::shared_ptr<const SurveyMediaServices> surveyMediaOf(const EquipmentScreenServices &services);
+
 // Whether a reading of that type has an input (10, 16, 17 and unknown types take no room).
 bool hasSurveyInput(qint64 type);
 // The text an input shows for a reading's value.
@@ -63,17 +69,25 @@ QString surveyValueText(const Value &value);
 
 // The reading inputs of the state holder's readings whose type is listed (all of them with
 // `allTypes`), in the holder's order. A change is sent to the holder; a filled value also
-// calls `onChange`, which restarts the owner's save timer.
+// calls `onChange`, which restarts the owner's save timer. A photo is uploaded and removed
+// through the holder; without `media` a photo reading shows as text.
 class EquipmentSurveyContentView final : public QWidget
 {
     Q_OBJECT
 public:
     EquipmentSurveyContentView(EquipmentSurveyBloc &surveys, QList<qint64> types, bool allTypes,
                                bool readOnly, std::function<void()> onChange,
+                               std::shared_ptr<const SurveyMediaServices> media = {},
                                QWidget *parent = nullptr);
+    ~EquipmentSurveyContentView() override;
 
-    // The input of a reading, null when none is shown.
+    // The text field of a reading (the typed values' and the read-only text's), null when its
+    // view has none.
     BaseInput *inputOf(qint64 readingId) const;
+    // The view shown for a reading, null when none is.
+    QWidget *viewOf(qint64 readingId) const { return m_rows.value(readingId); }
+    // Whether the reading shows in the plain field of a type without a shared input.
+    bool showsAsText(qint64 readingId) const;
     QList<qint64> shownReadings() const { return m_order; }
     bool showsEmpty() const;
 
@@ -81,17 +95,26 @@ private:
     void rebuild();
     bool listed(const Survey &reading) const;
     QWidget *makeInput(const Survey &reading);
+    QWidget *makeSurveyView(const Survey &reading);
+    QWidget *makeText(const Survey &reading);
+    // Brings a kept view to the holder's reading: false when it must be made again.
+    bool follow(qint64 readingId, QWidget *row, const Survey &reading);
+    void report(qint64 readingId, const Value &value);
 
     EquipmentSurveyBloc &m_surveys;
     QList<qint64> m_types;
     bool m_allTypes;
     bool m_readOnly;
     std::function<void()> m_onChange;
+    std::shared_ptr<const SurveyMediaServices> m_media;
     QVBoxLayout *m_column;
     QLabel *m_empty;
     QHash<qint64, QWidget *> m_rows;
     QHash<qint64, BaseInput *> m_inputs;
+    // What each shared input shows: the value it was made with or reported last.
+    QHash<qint64, Value> m_shown;
     QList<qint64> m_order;
+    bool m_closing = false;
 };
 
 // The readings tab: loads the readings of the equipment, shows them, saves them, and reports
@@ -102,6 +125,7 @@ class EquipmentSurveyView final : public QWidget
 public:
     EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &notify, Timers &timers,
                         Equipment equipment, bool readOnly, QWidget *footer = nullptr,
+                        std::shared_ptr<const SurveyMediaServices> media = {},
                         QWidget *parent = nullptr);
     ~EquipmentSurveyView() override;
 
@@ -116,6 +140,7 @@ private:
     Notify &m_notify;
     Equipment m_equipment;
     bool m_readOnly;
+    std::shared_ptr<const SurveyMediaServices> m_media;
     SurveySaveTimer m_timer;
     QVBoxLayout *m_column;
     QPointer<EquipmentSurveyContentView> m_content;
