@@ -40,7 +40,8 @@ struct ActivityPlanningScreenServices
                                                Notify &notify);
 };
 
-// The activities whose label matches the search; all of them for an empty search.
+// The activities whose label matches the search, accents aside; all of them for an empty
+// search, and never one without a label otherwise. The list and planning screens share it.
 QList<Activity> activitiesMatching(const QList<Activity> &activities, const QString &search);
 
 // One planned activity, a tappable line: its label, its due date.

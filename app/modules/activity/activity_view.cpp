@@ -1,4 +1,5 @@
 #include "modules/activity/activity_view.h"
+#include "modules/activity/activity_planning_view.h"
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/menu/menu_bloc.h"
@@ -93,18 +94,6 @@ ActivityRights activityRights(const MenuBloc &menu, const PermissionBloc &permis
         return {};
     const PermissionMap &map = getPermission(permissions);
     return {canCreate(map, edition->key), canValidation(map, edition->key)};
-}
-
-QList<Activity> activitiesMatching(const QList<Activity> &activities, const QString &search)
-{
-    if (search.isEmpty())
-        return activities;
-    QList<Activity> out;
-    for (const Activity &a : activities) {
-        if (a.name && searchWithoutAccents(a.name, search))
-            out.append(a);
-    }
-    return out;
 }
 
 // ---- ActivityMenuView

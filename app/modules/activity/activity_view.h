@@ -63,9 +63,6 @@ struct ActivityRights
 };
 ActivityRights activityRights(const MenuBloc &menu, const PermissionBloc &permissions);
 
-// The activities whose label matches the search, accents aside; all of them for an empty
-// search, and never one without a label otherwise.
-QList<Activity> activitiesMatching(const QList<Activity> &activities, const QString &search);
 
 // The row menu of one activity: one entry, "Valider" or "Dévalider".
 class ActivityMenuView final : public QToolButton
