@@ -137,7 +137,7 @@ QWidget *EquipmentDetailView::makeTab(const QString &slug)
     if (slug == u"/mm_equipement/releves")
         return new EquipmentSurveyView(s.surveys, s.notify, s.timers, m_equipment,
                                        m_gate.surveyReadOnly, new AddEquipmentLog(s, m_equipment),
-                                       surveyMediaOf(s));
+                                       surveyMediaOf(s), surveyDevicesOf(s));
     if (slug == u"/mm_equipement/documents")
         return new EquipmentDocumentView(s.documents, m_equipment, s.openPdf, s.apiHost);
     if (slug == u"/mm_equipement/risques")

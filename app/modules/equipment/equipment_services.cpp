@@ -28,6 +28,7 @@
 #include "modules/equipment/equipment_view_log.h"
 #include "modules/equipment/map_page.h"
 #include "platform/geolocation.h"
+#include "platform/nfc.h"
 #include "platform/platform_registry.h"
 
 #include <QPointer>
@@ -182,6 +183,7 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
         s.openPdf = equipmentPdfOpener(navigator, notify, s.media.pdf, s.fetch);
     }
     s.filterChoices = mapFilterChoices(registry);
+    s.nfc = platform ? platform->get<NfcReader>() : nullptr;
     return s;
 }
 

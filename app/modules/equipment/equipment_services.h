@@ -29,6 +29,7 @@ class EquipmentSurveyBloc;
 class InAppWebViewFactory;
 class LocationBloc;
 class Navigator;
+class NfcReader;
 class Notify;
 class PdfSupport;
 class PermissionBloc;
@@ -68,6 +69,8 @@ struct EquipmentScreenServices
     // The maps, and the device's position on them.
     InAppWebViewFactory &webViews;
     Geolocation &geolocation;
+    // The tag readings' reader; none on a device without one.
+    NfcReader *nfc = nullptr;
     // Missing ones leave their part out: the camera and the picture files, the pictures, the
     // PDFs.
     MediaPlatform media{};

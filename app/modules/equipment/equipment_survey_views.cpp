@@ -1,5 +1,7 @@
 #include "modules/equipment/equipment_survey_views.h"
 
+#include "components/survey/device_inputs.h"
+
 #include "blocs/equipment/equipment_survey_bloc.h"
 #include "blocs/setting/setting_bloc.h"
 #include "components/core/busy_indicator.h"
@@ -63,6 +65,14 @@ void SurveySaveTimer::flush()
 bool SurveySaveTimer::isPending() const
 {
     return m_shared->pending;
+}
+
+std::shared_ptr<const SurveyDeviceServices>
+surveyDevicesOf(const EquipmentScreenServices &services)
+{
+    return std::make_shared<SurveyDeviceServices>(
+            SurveyDeviceServices{services.navigator, services.notify, services.geolocation,
+                                 services.nfc ? *services.nfc : noNfcReader(), services.statuses});
 }
 
 std::shared_ptr<const SurveyMediaServices> surveyMediaOf(const EquipmentScreenServices &services)
@@ -131,9 +141,10 @@ bool holdsFocus(const QWidget *row)
 EquipmentSurveyContentView::EquipmentSurveyContentView(
         EquipmentSurveyBloc &surveys, QList<qint64> types, bool allTypes, bool readOnly,
         std::function<void()> onChange, std::shared_ptr<const SurveyMediaServices> media,
-        QWidget *parent)
+        std::shared_ptr<const SurveyDeviceServices> devices, QWidget *parent)
     : QWidget(parent), m_surveys(surveys), m_types(std::move(types)), m_allTypes(allTypes),
-      m_readOnly(readOnly), m_onChange(std::move(onChange)), m_media(std::move(media))
+      m_readOnly(readOnly), m_onChange(std::move(onChange)), m_media(std::move(media)),
+      m_devices(std::move(devices))
 {
     const EquipmentLook &look = equipmentLook();
     auto *outer = new QVBoxLayout(this);
@@ -224,6 +235,7 @@ QWidget *EquipmentSurveyContentView::makeSurveyView(const Survey &reading)
         report(id, value);
     };
     request.media = m_media.get();
+    request.devices = m_devices.get();
     request.onPhotoSaved
             = [this](const QString &file, const ValueMap &drawing, const Survey &photo) {
                   if (!m_readOnly)
@@ -366,9 +378,10 @@ EquipmentSurveyView::EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &n
                                          Timers &timers, Equipment equipment, bool readOnly,
                                          QWidget *footer,
                                          std::shared_ptr<const SurveyMediaServices> media,
+                                         std::shared_ptr<const SurveyDeviceServices> devices,
                                          QWidget *parent)
     : QWidget(parent), m_surveys(surveys), m_notify(notify), m_equipment(std::move(equipment)),
-      m_readOnly(readOnly), m_media(std::move(media)),
+      m_readOnly(readOnly), m_media(std::move(media)), m_devices(std::move(devices)),
       m_timer(timers, [this] { m_surveys.add(SurveyUpdateEvent{m_equipment}); })
 {
     m_column = new QVBoxLayout(this);
@@ -414,7 +427,8 @@ void EquipmentSurveyView::rebuild()
         return;
     // The tab lists every reading of the equipment.
     m_content = new EquipmentSurveyContentView(
-            m_surveys, {}, true, m_readOnly, [this] { m_timer.restart(); }, m_media, this);
+            m_surveys, {}, true, m_readOnly, [this] { m_timer.restart(); }, m_media, m_devices,
+            this);
     m_column->insertWidget(1, m_content, 1);
 }
 
@@ -454,7 +468,8 @@ void EquipmentSurveyRecord::rebuild()
     if (loading || m_content)
         return;
     m_content = new EquipmentSurveyContentView(
-            m_surveys, m_types, false, m_readOnly, [this] { m_timer.restart(); }, nullptr, this);
+            m_surveys, m_types, false, m_readOnly, [this] { m_timer.restart(); }, nullptr, nullptr,
+            this);
     m_column->addWidget(m_content, 1);
 }
 

@@ -26,6 +26,7 @@ namespace tarvik {
 class BaseInput;
 class EquipmentSurveyBloc;
 class Notify;
+struct SurveyDeviceServices;
 struct SurveyMediaServices;
 class Progress;
 class Timers;
@@ -61,6 +62,9 @@ private:
 
 // What a photo reading of the readings tab opens and uploads through.
 std::shared_ptr<const SurveyMediaServices> surveyMediaOf(const EquipmentScreenServices &services);
+// The scan page, position, NFC reader and states the code, tag, position and state readings use.
+std::shared_ptr<const SurveyDeviceServices>
+surveyDevicesOf(const EquipmentScreenServices &services);
 
 // Whether a reading of that type has an input (10, 16, 17 and unknown types take no room).
 bool hasSurveyInput(qint64 type);
@@ -78,6 +82,8 @@ public:
     EquipmentSurveyContentView(EquipmentSurveyBloc &surveys, QList<qint64> types, bool allTypes,
                                bool readOnly, std::function<void()> onChange,
                                std::shared_ptr<const SurveyMediaServices> media = {},
+                        std::shared_ptr<const SurveyDeviceServices> devices = {},
+                               std::shared_ptr<const SurveyDeviceServices> devices = {},
                                QWidget *parent = nullptr);
     ~EquipmentSurveyContentView() override;
 
@@ -107,6 +113,7 @@ private:
     bool m_readOnly;
     std::function<void()> m_onChange;
     std::shared_ptr<const SurveyMediaServices> m_media;
+    std::shared_ptr<const SurveyDeviceServices> m_devices;
     QVBoxLayout *m_column;
     QLabel *m_empty;
     QHash<qint64, QWidget *> m_rows;
@@ -126,6 +133,7 @@ public:
     EquipmentSurveyView(EquipmentSurveyBloc &surveys, Notify &notify, Timers &timers,
                         Equipment equipment, bool readOnly, QWidget *footer = nullptr,
                         std::shared_ptr<const SurveyMediaServices> media = {},
+                        std::shared_ptr<const SurveyDeviceServices> devices = {},
                         QWidget *parent = nullptr);
     ~EquipmentSurveyView() override;
 
@@ -141,6 +149,7 @@ private:
     Equipment m_equipment;
     bool m_readOnly;
     std::shared_ptr<const SurveyMediaServices> m_media;
+    std::shared_ptr<const SurveyDeviceServices> m_devices;
     SurveySaveTimer m_timer;
     QVBoxLayout *m_column;
     QPointer<EquipmentSurveyContentView> m_content;
