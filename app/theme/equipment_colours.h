@@ -25,6 +25,12 @@ inline QColor pinFilterActiveColour()
     return QColor(0xF2, 0xC7, 0x66);
 }
 
+// The glyph on that yellow.
+inline QColor pinFilterActiveText()
+{
+    return QColor(Qt::black);
+}
+
 // A glyph's own background: nothing.
 inline QColor clearBackground()
 {

@@ -58,8 +58,9 @@ QWidget *reading(int index)
 {
     QWidget *window = hostWindow();
     int seen = 0;
-    for (QWidget *w : window->findChildren<QWidget *>(EquipmentPage::reading.objectName())) {
-        if (w->isVisible() && seen++ == index)
+    // Each reading's input, a plain field or a reading view, carries its reading's id.
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->property("readingId").isValid() && w->isVisible() && seen++ == index)
             return w;
     }
     return nullptr;

@@ -130,7 +130,7 @@ void InputBox::setGlyphKind(const char *kind)
 
 QColor InputBox::glyphColor() const
 {
-    return m_glyphPlace ? m_glyphColors[size_t(m_glyphKind)] : QColor();
+    return m_glyphPlace ? m_glyphColors[size_t(m_glyphKind)] : QColor{};
 }
 
 void InputBox::setLook(Look look)

@@ -1,4 +1,5 @@
 #include "modules/activity/activity_view.h"
+#include "theme/equipment_colours.h"
 #include "modules/activity/activity_planning_view.h"
 
 #include "blocs/activity/activity_bloc.h"
@@ -44,7 +45,7 @@ QIcon padlockIcon(bool open, const QColor &colour, int side)
 {
     QPixmap pixmap(side * 2, side * 2);
     pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
+    pixmap.fill(clearBackground());
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(colour, side / 10.0);

@@ -73,7 +73,7 @@ QString mapStyle(const ThemeData &t, const EquipmentLook &l)
             .arg(t.fontL)
             .arg(t.onPrimary.name(), t.primary.name())
             .arg(l.touchTarget / 2)
-            .arg(pinFilterActiveColour().name(), QColor(Qt::black).name());
+            .arg(pinFilterActiveColour().name(), pinFilterActiveText().name());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "modules/equipment/plan_view.h"
+#include "theme/equipment_colours.h"
 
 #include "blocs/equipment/equipment_bloc.h"
 #include "blocs/equipment/equipment_general_bloc.h"
@@ -414,7 +415,7 @@ void PlanViewItem::paintEvent(QPaintEvent *)
             continue;
         font.setPixelSize(std::max(1, int(std::lround(onScreen.height()))));
         painter.setFont(font);
-        const Color c = hexToColor(pin.color.value_or(QStringLiteral("#000000")));
+        const Color c = hexToColor(pin.color.value_or(defaultMarkerColour()));
         painter.setPen(QColor::fromRgba(c.argb()));
         painter.drawText(onScreen, Qt::AlignCenter,
                          QString(TarvikIcons::getIconData(pin.icon.value_or(QString()))));
