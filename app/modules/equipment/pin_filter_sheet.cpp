@@ -190,7 +190,7 @@ FilterSheetContent::FilterSheetContent(UserSettingBloc &settings, const StatusCu
     auto *reset = new OutlineButton(
             uiText(u"RÉINITIALISER LES FILTRES"),
             TarvikIcons::getIconData(QStringLiteral("icon-rotation-gauche")),
-            currentTheme().primary, [this] { resetFilters(); }, body);
+            equipmentLook().heading, [this] { resetFilters(); }, body);
     reset->setObjectName(QStringLiteral("pinFilterReset"));
     column->addWidget(reset, 0, Qt::AlignHCenter);
     column->addStretch(1);
