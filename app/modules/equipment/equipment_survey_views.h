@@ -82,7 +82,6 @@ public:
     EquipmentSurveyContentView(EquipmentSurveyBloc &surveys, QList<qint64> types, bool allTypes,
                                bool readOnly, std::function<void()> onChange,
                                std::shared_ptr<const SurveyMediaServices> media = {},
-                        std::shared_ptr<const SurveyDeviceServices> devices = {},
                                std::shared_ptr<const SurveyDeviceServices> devices = {},
                                QWidget *parent = nullptr);
     ~EquipmentSurveyContentView() override;
