@@ -47,7 +47,8 @@ TEST(Routes, TheTableHoldsTheRoutesWhoseScreensExist)
     names << "/mm_equipement/detail";
     names << "activity"
           << "activity_equipment";
-    names << "activity_progress" << "activity_planning";
+    names << "activity_progress"
+          << "activity_planning";
     EXPECT_EQ(table.names(), names);
     auto screen = screenOf(table, "maintenance");
     EXPECT_NE(qobject_cast<MaintenancePage *>(screen.get()), nullptr);

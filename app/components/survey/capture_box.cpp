@@ -2,6 +2,7 @@
 
 #include "components/survey/survey_look.h"
 #include "models/activity/survey_utils.h"
+#include "theme/survey_colours.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -61,7 +62,7 @@ void CapTureBox::paintEvent(QPaintEvent *)
                           look.boxRadius + grow);
     }
 
-    p.setBrush(surveyFillFor(m_color.isValid() ? m_color : QColor(Qt::white), theme));
+    p.setBrush(surveyFillFor(m_color.isValid() ? m_color : surveyPlainTone(), theme));
     p.drawRoundedRect(box, look.boxRadius, look.boxRadius);
 }
 
@@ -75,13 +76,13 @@ QColor valueBoxColor(const Value &value, const Value &previousValue, std::option
 {
     switch (valueTone(value, previousValue, min, max)) {
     case ValueTone::OutOfBounds:
-        return QColor(0xFF, 0xEB, 0xEB);
+        return surveyNonConformTone();
     case ValueTone::PreviousOutOfBounds:
-        return QColor(0xFF, 0xE8, 0xC3);
+        return surveyPreviousNonConformTone();
     case ValueTone::Plain:
         break;
     }
-    return QColor(Qt::white);
+    return surveyPlainTone();
 }
 
 } // namespace tarvik

@@ -34,8 +34,8 @@ private:
 // The title of an input: the reading's name, followed by " *" when it is required.
 QString surveyTitle(const QString &name, bool required);
 
-// The tone of a numeric reading: "#ffebeb" when the value is a number outside the bounds,
-// "#ffe8c3" when there is no number but the previous value is one outside them, white
+// The tone of a numeric reading: light red when the value is a number outside the bounds,
+// light orange when there is no number but the previous value is one outside them, white
 // otherwise. An absent bound is not tested; a value with a decimal comma is no number.
 QColor valueBoxColor(const Value &value, const Value &previousValue, std::optional<double> min,
                      std::optional<double> max);

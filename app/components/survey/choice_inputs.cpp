@@ -9,6 +9,7 @@
 #include "components/survey/pick_look.h"
 #include "core/translation_service.h"
 #include "core/watch.h"
+#include "theme/survey_colours.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,8 +23,6 @@
 namespace tarvik {
 
 namespace {
-
-const QColor kNonConformTone(0xFF, 0xEB, 0xEB);
 
 // The glyph of a chosen state, and of a state box's current one.
 constexpr char16_t kChosenGlyph = 0xE99E;
@@ -101,7 +100,9 @@ QColor pickStateColour(const Status &status)
     if (!status.color)
         return {};
     const QColor c = QColor::fromString(status.color->trimmed());
-    return c.isValid() ? c : QColor();
+    if (!c.isValid())
+        return {};
+    return c;
 }
 
 // One state of the sheet, painted: the window's style sheet would override a label's colours.
@@ -214,9 +215,9 @@ QColor choiceTone(const Survey &survey, const QStringList &chosen)
 {
     for (const Option &o : pickOptions(survey)) {
         if (o.nc && chosen.contains(o.choi))
-            return kNonConformTone;
+            return surveyNonConformTone();
     }
-    return QColor(Qt::white);
+    return surveyPlainTone();
 }
 
 // ---- single choice ----
@@ -235,7 +236,7 @@ SurveySingleChoiceView::SurveySingleChoiceView(Params params, QWidget *parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
-    m_frame = pickFrame(this, content, QColor(Qt::white));
+    m_frame = pickFrame(this, content, surveyPlainTone());
     rebuildRows();
 }
 
@@ -256,7 +257,7 @@ void SurveySingleChoiceView::rebuildRows()
             break;
         }
     }
-    m_frame->setColor(chosen && chosen->nc ? kNonConformTone : QColor(Qt::white));
+    m_frame->setColor(chosen && chosen->nc ? surveyNonConformTone() : surveyPlainTone());
     QWidget *content = m_frame->child();
     for (const Option &o : options) {
         auto *row = new RadioTile<QString>({.value = o.choi,
@@ -301,7 +302,7 @@ SurveyMultipleChoiceView::SurveyMultipleChoiceView(Params params, QWidget *paren
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
-    m_frame = pickFrame(this, content, QColor(Qt::white));
+    m_frame = pickFrame(this, content, surveyPlainTone());
     rebuildRows();
 }
 
@@ -441,7 +442,9 @@ void StateBox::paintEvent(QPaintEvent *)
     const PickLook &l = pickLook();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_state ? pickStateColour(*m_state) : QColor();
+    QColor colour;
+    if (m_state)
+        colour = pickStateColour(*m_state);
     const bool filled = colour.isValid();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(filled ? Qt::NoPen : QPen(l.stateEmptyBorder, 1));
@@ -510,7 +513,7 @@ EtatEquipmentView::EtatEquipmentView(const StateHolder<StatusState> &statuses, P
     m_box = new StateBox(content);
     m_box->setEnabled(!m_activity && !m_readOnly);
     column->addWidget(m_box);
-    m_frame = pickFrame(this, content, QColor(Qt::white));
+    m_frame = pickFrame(this, content, surveyPlainTone());
     connect(m_box, &StateBox::tapped, this, [this] { openSheet(); });
     m_watches.watch(
             m_statuses, [](const StatusState &s) { return s.data; },

@@ -19,6 +19,7 @@
 #include "platform/nfc.h"
 #include "platform/platform_error.h"
 #include "platform/platform_registry.h"
+#include "theme/survey_colours.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -115,7 +116,7 @@ CapTureBox *deviceFrame(QWidget *view, QWidget *content)
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(0, 0, 0, 0);
     // Always the plain tone: the marks say whether the value matches.
-    auto *frame = new CapTureBox(content, QColor(Qt::white), view);
+    auto *frame = new CapTureBox(content, surveyPlainTone(), view);
     outer->addWidget(frame);
     return frame;
 }
@@ -229,7 +230,7 @@ void MatchMark::paintEvent(QPaintEvent *)
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
             p.drawEllipse(r);
-            pen.setColor(Qt::white);
+            pen.setColor(l.onState);
         } else {
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);

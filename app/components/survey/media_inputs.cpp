@@ -20,6 +20,7 @@
 #include "core/navigator.h"
 #include "core/notify.h"
 #include "core/translation_service.h"
+#include "theme/survey_colours.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -148,7 +149,7 @@ PhotoView::PhotoView(SurveyMediaServices services, Params params, QWidget *paren
     auto *body = new QWidget(this);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_box = new CapTureBox(body, QColor(Qt::white), this);
+    m_box = new CapTureBox(body, surveyPlainTone(), this);
     outer->addWidget(m_box);
     rebuild();
 }
@@ -495,7 +496,7 @@ SignatureView::SignatureView(Params params, QWidget *parent)
     over->addWidget(m_clear, 0, 0, Qt::AlignBottom | Qt::AlignTrailing);
     column->addWidget(frame);
 
-    m_box = new CapTureBox(body, QColor(Qt::white), this);
+    m_box = new CapTureBox(body, surveyPlainTone(), this);
     outer->addWidget(m_box);
 
     areaHolder->setFixedHeight(areaHeight());
@@ -651,7 +652,7 @@ ExcelView::ExcelView(Params params, QWidget *parent)
     if (m_params.readOnly && m_field->input())
         m_field->input()->setReadOnly(true);
     column->addWidget(m_field);
-    m_box = new CapTureBox(body, QColor(Qt::white), this);
+    m_box = new CapTureBox(body, surveyPlainTone(), this);
     outer->addWidget(m_box);
 }
 

@@ -1,6 +1,7 @@
 #include "components/survey/media_inputs_look.h"
 
 #include "theme/signature_colours.h"
+#include "theme/survey_colours.h"
 
 namespace tarvik {
 
@@ -26,10 +27,9 @@ MediaInputLook makeMediaInputLook(const ThemeData &t)
     l.title = t.textStrong;
     l.action = t.iconMuted;
     l.signatureBorder = t.inputBorder;
-    l.onPaper = QColor(0x75, 0x75, 0x75);
+    l.onPaper = surveyColours(t).onPaper;
     l.paper = signatureColours(t).paper;
-    // On the pad's paper in every theme.
-    l.error = QColor(0xC6, 0x28, 0x28);
+    l.error = surveyColours(t).padError;
     l.cameraFill = t.primary;
     l.onCamera = t.onPrimary;
     l.viewerBar = t.surface;

@@ -1,11 +1,13 @@
 #include "components/survey/pick_look.h"
 
 #include "components/survey/survey_look.h"
+#include "theme/survey_colours.h"
 
 namespace tarvik {
 
 PickLook makePickLook(const ThemeData &t)
 {
+    const SurveyColours c = surveyColours(t);
     PickLook l;
     l.titleGap = t.spaceS;
     l.rowGap = t.spaceS;
@@ -39,18 +41,18 @@ PickLook makePickLook(const ThemeData &t)
     l.title = t.textStrong;
     // The theme's red of error texts: readable on the plain frame in both tables.
     l.hint = t.negative;
-    l.stateEmptyFill = t.dark ? t.surface : QColor(Qt::white);
-    l.stateEmptyBorder = QColor(0x9E, 0x9E, 0x9E);
-    l.onState = QColor(Qt::white);
+    l.stateEmptyFill = c.stateEmptyFill;
+    l.stateEmptyBorder = c.stateEmptyBorder;
+    l.onState = c.onState;
     l.onEmptyState = t.textStrong;
     l.statePlaceholder = t.placeholder;
     l.sheetFill = t.sheetBackground;
-    l.sheetText = t.dark ? t.textStrong : QColor(Qt::black);
+    l.sheetText = c.sheetText;
     l.sheetClose = t.iconMuted;
     l.divider = t.line;
-    l.match = QColor(0x8C, 0xC0, 0x48);
-    l.mismatch = QColor(0xED, 0x1C, 0x24);
-    l.nfcBorder = t.dark ? t.line : QColor(0x75, 0x75, 0x75);
+    l.match = c.match;
+    l.mismatch = c.mismatch;
+    l.nfcBorder = c.nfcBorder;
     l.nfcText = t.textStrong;
     l.disabled = t.markDisabled;
     l.barcodeInk = t.textStrong;

@@ -84,9 +84,9 @@ inline const SurveyLook &surveyLook(const ThemeData &theme = currentTheme())
     return lookOf(theme, &makeSurveyLook);
 }
 
-// The fill drawn for a conformity tone. The tones are the light ones ("#ffebeb", "#ffe8c3",
-// white); on a dark theme each becomes a dark fill of the same hue, so that the frame never
-// shows a white box on a dark page and the theme's text stays readable on it.
+// The fill drawn for a conformity tone. The tones are the light ones (light red, light orange,
+// white: theme/survey_colours.h); on a dark theme each becomes a dark fill of the same hue, so that
+// the frame never shows a white box on a dark page and the theme's text stays readable on it.
 QColor surveyFillFor(const QColor &tone, const ThemeData &theme = currentTheme());
 
 } // namespace tarvik

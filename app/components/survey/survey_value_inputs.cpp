@@ -9,6 +9,7 @@
 #include "core/utils/time_of_day_format.h"
 #include "core/utils/utilities.h"
 #include "models/activity/survey_utils.h"
+#include "theme/survey_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -247,8 +248,8 @@ TextView::TextView(Params params, QWidget *parent)
     m_reported = m_controller->text();
     m_input = titledSurveyInput(m_params.survey, m_controller, m_params.history);
     m_input->setReadOnly(m_params.readOnly);
-    setContent(m_input, QColor(Qt::white));
-    m_input->setFillColor(surveyFillFor(QColor(Qt::white)));
+    setContent(m_input, surveyPlainTone());
+    m_input->setFillColor(surveyFillFor(surveyPlainTone()));
     connect(m_input, &BaseInput::changed, this, [this](const QString &) {
         if (m_params.reportOnChange)
             report();
@@ -355,7 +356,7 @@ CounterInput::CounterInput(Params params, QWidget *parent)
     if (auto *line = m_input->lineEditor())
         line->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_input);
-    setContent(column, QColor(Qt::white));
+    setContent(column, surveyPlainTone());
     applyFill();
 
     connect(m_minus, &QPushButton::clicked, this, [this] { step(-1); });
@@ -377,7 +378,7 @@ bool CounterInput::outOfBounds() const
 void CounterInput::applyFill()
 {
     m_input->setFillColor(outOfBounds() ? surveyFillFor(surveyLook().counterOutOfBounds)
-                                        : surveyFillFor(QColor(Qt::white)));
+                                        : surveyFillFor(surveyPlainTone()));
 }
 
 void CounterInput::step(int by)
@@ -425,7 +426,7 @@ SurveyLabelView::SurveyLabelView(Survey survey, QWidget *parent) : SurveyInput(p
     // Only whether the marks are there counts, not what they say.
     m_label->setStyleSheet(surveyLabelStyle(survey.labelTextRed ? look.labelRed : look.labelText,
                                             look.titleSize, survey.labelTextBold ? 700 : 400));
-    setContent(m_label, QColor(Qt::white));
+    setContent(m_label, surveyPlainTone());
 }
 
 // ---- DateView
@@ -442,7 +443,7 @@ DateView::DateView(Params params, QWidget *parent)
     m_picker->setValid(true);
     m_picker->setDisabled(m_params.readOnly);
     m_picker->setValue(m_params.value);
-    setContent(m_picker, QColor(Qt::white));
+    setContent(m_picker, surveyPlainTone());
     connect(m_picker, &BaseDatePicker::changed, this, [this](const QDateTime &date) {
         if (!m_params.readOnly && m_params.onChanged)
             m_params.onChanged(date);
@@ -468,7 +469,7 @@ TimeView::TimeView(Params params, QWidget *parent)
     m_picker->setValid(true);
     m_picker->setDisabled(m_params.readOnly);
     m_picker->setValue(m_params.value);
-    setContent(m_picker, QColor(Qt::white));
+    setContent(m_picker, surveyPlainTone());
     connect(m_picker, &BaseTimePicker::changed, this, [this](const TimeOfDay &time) {
         if (!m_params.readOnly && m_params.onChanged)
             m_params.onChanged(time);

@@ -63,7 +63,6 @@ struct ActivityRights
 };
 ActivityRights activityRights(const MenuBloc &menu, const PermissionBloc &permissions);
 
-
 // The row menu of one activity: one entry, "Valider" or "Dévalider".
 class ActivityMenuView final : public QToolButton
 {

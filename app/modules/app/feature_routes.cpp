@@ -85,12 +85,12 @@ void registerFeatureRoutes(RouteTable &table, const ScreenServices &given)
     registerEquipmentRoutes(table, services);
     // The equipment screen of an activity opens the readings screen of one of its equipment.
     const ActivityReadingsBuilder readings = activityReadingsBuilder(services);
-    registerActivityRoutes(table, services,
-                           [readings](const activity_setup::ActivityReadingsRequest &r) -> QWidget * {
-                               return readings ? readings(r.equipment, r.activityValid, r.panel,
-                                                          r.close)
-                                               : nullptr;
-                           });
+    registerActivityRoutes(
+            table, services,
+            [readings](const activity_setup::ActivityReadingsRequest &r) -> QWidget * {
+                return readings ? readings(r.equipment, r.activityValid, r.panel, r.close)
+                                : nullptr;
+            });
     registerActivityRunRoutes(table, services);
     registerErrorRoutes(table, services);
     *chatRoute = table.contains(QString::fromLatin1(kChatRoute));

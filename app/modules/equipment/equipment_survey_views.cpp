@@ -67,8 +67,7 @@ bool SurveySaveTimer::isPending() const
     return m_shared->pending;
 }
 
-std::shared_ptr<const SurveyDeviceServices>
-surveyDevicesOf(const EquipmentScreenServices &services)
+std::shared_ptr<const SurveyDeviceServices> surveyDevicesOf(const EquipmentScreenServices &services)
 {
     return std::make_shared<SurveyDeviceServices>(
             SurveyDeviceServices{services.navigator, services.notify, services.geolocation,
