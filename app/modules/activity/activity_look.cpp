@@ -83,12 +83,6 @@ QToolButton *activityGlyphButton(const QString &glyph, const QString &tip, const
     return button;
 }
 
-void alignToReading(QLabel &label)
-{
-    const Qt::Alignment side = QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
-    label.setAlignment(side | Qt::AlignAbsolute | (label.alignment() & Qt::AlignVertical_Mask));
-}
-
 QToolButton *activityBackButton(QWidget *parent)
 {
     return activityGlyphButton(QGuiApplication::isRightToLeft()

@@ -2,6 +2,7 @@
 
 // The look of the activity list and activity equipment screens, computed from the theme's tokens.
 
+#include "components/core/reading_alignment.h"
 #include "theme/theme.h"
 
 #include <QColor>
@@ -48,9 +49,6 @@ QString activityStyle(const ThemeData &theme);
 // A button showing one glyph of the icon font, named by `tip`, styled by `kind`.
 QToolButton *activityGlyphButton(const QString &glyph, const QString &tip, const QString &kind,
                                  QWidget *parent);
-// Puts a label's text at the start of the screen's reading direction whatever its own: a French
-// name would otherwise sit on the left of an Arabic screen.
-void alignToReading(QLabel &label);
 // The bar's arrow that goes back, pointing to where the reading direction starts.
 QToolButton *activityBackButton(QWidget *parent);
 

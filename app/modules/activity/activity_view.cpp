@@ -1,6 +1,6 @@
 #include "modules/activity/activity_view.h"
-#include "theme/equipment_colours.h"
 #include "modules/activity/activity_planning_view.h"
+#include "theme/equipment_colours.h"
 
 #include "blocs/activity/activity_bloc.h"
 #include "blocs/menu/menu_bloc.h"

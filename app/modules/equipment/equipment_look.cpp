@@ -142,12 +142,6 @@ QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWid
     return b;
 }
 
-void alignToReading(QLabel &label)
-{
-    const Qt::Alignment side = QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
-    label.setAlignment(side | Qt::AlignAbsolute | (label.alignment() & Qt::AlignVertical_Mask));
-}
-
 QToolButton *equipmentBackButton(QWidget *parent)
 {
     return equipmentGlyphButton(QGuiApplication::isRightToLeft()

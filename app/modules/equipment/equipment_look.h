@@ -2,6 +2,7 @@
 
 // The equipment screens' look, computed from the theme's tokens.
 
+#include "components/core/reading_alignment.h"
 #include "theme/theme.h"
 
 #include <QColor>
@@ -52,9 +53,6 @@ QString equipmentButtonStyle(const ThemeData &theme);
 
 // A button showing one glyph of the icon font, a touch target on each side, named by `tip`.
 QToolButton *equipmentGlyphButton(const QString &glyph, const QString &tip, QWidget *parent);
-// Puts a label's text at the start of the screen's reading direction whatever its own: a French
-// name would otherwise sit on the left of an Arabic screen.
-void alignToReading(QLabel &label);
 // The arrow that goes back, pointing to where the reading direction starts.
 QToolButton *equipmentBackButton(QWidget *parent);
 // What failed, in plain words, over a "Réessayer" button that runs `retry`; `centred` in the

@@ -40,7 +40,7 @@ namespace {
 constexpr double kPinSize = 40;
 constexpr double kPinShiftX = 15;
 // A press that moves less than this is a tap.
-constexpr double kTapSlop = 8;
+constexpr double kPlanTapSlop = 8;
 
 // The plans decoded last, by address and width: the tab shows one plan at a time and going
 // back to the one before should not fetch and decode it again.
@@ -469,7 +469,7 @@ void PlanViewItem::dragTo(QPointF position)
 {
     if (!m_pressAt)
         return;
-    if (!m_dragged && QLineF(*m_pressAt, position).length() < kTapSlop)
+    if (!m_dragged && QLineF(*m_pressAt, position).length() < kPlanTapSlop)
         return;
     const QPointF delta = position - m_lastDrag;
     m_dragged = true;
