@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "repositories/activity_capture_repository.h"
 #include "repositories/log_repository.h"
+#include "services/offline/activity_capture_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/activity_boxes.h"
 
@@ -94,9 +95,9 @@ QCoro::Task<void> ActivityCaptureBloc::cacheUpdateBody(std::optional<qint64> pro
 {
     Box &cache = m_deps.captureBox.store().box(QString::fromLatin1(offline::kCacheBox),
                                                BoxKind::untyped());
-    const MapKey key(kCaptureCacheKey);
+    const MapKey key(offline::kActivityCaptureCacheKey);
     ValueMap all = cache.get(key).toMap();
-    all.insert(MapKey(captureCacheKey(processId, equipmentId)), Value(std::move(body)));
+    all.insert(MapKey(offline::captureCacheKey(processId, equipmentId)), Value(std::move(body)));
     co_await cache.put(key, Value(std::move(all)));
 }
 

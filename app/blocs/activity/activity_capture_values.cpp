@@ -356,12 +356,4 @@ QList<ValueMap> createObjectValues(const QList<Survey> &sent, std::optional<qint
     return out;
 }
 
-QString captureCacheKey(std::optional<qint64> processId, std::optional<qint64> equipmentId)
-{
-    const auto part = [](const std::optional<qint64> &id) {
-        return id ? QString::number(*id) : QStringLiteral("null");
-    };
-    return part(processId) + QLatin1Char('-') + part(equipmentId);
-}
-
 } // namespace tarvik

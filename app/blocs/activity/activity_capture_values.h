@@ -54,11 +54,4 @@ QList<ValueMap> mapObjectValues(const Value &answerValues, const QList<Survey> &
 QList<ValueMap> createObjectValues(const QList<Survey> &sent, std::optional<qint64> equipmentId,
                                    qint64 nowMicros);
 
-// The key of the general cache that keeps the update bodies made offline, a map from
-// captureCacheKey to body.
-inline constexpr const char *kCaptureCacheKey = "activityCaptureCache";
-
-// The key of a kept update body: "815-2204", "null" for an absent part.
-QString captureCacheKey(std::optional<qint64> processId, std::optional<qint64> equipmentId);
-
 } // namespace tarvik

@@ -13,6 +13,7 @@
 #include "repositories/asset_repository.h"
 #include "repositories/fichier_repository.h"
 #include "repositories/log_repository.h"
+#include "services/offline/activity_capture_queue.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/activity_boxes.h"
 #include "support/api_test_helpers.h"
@@ -118,7 +119,7 @@ public:
     ValueMap cachedBodies() const
     {
         return store->box(QString::fromLatin1(offline::kCacheBox), BoxKind::untyped())
-                .get(MapKey(kCaptureCacheKey))
+                .get(MapKey(offline::kActivityCaptureCacheKey))
                 .toMap();
     }
 

@@ -6,6 +6,7 @@
 #include "blocs/activity/activity_capture_values.h"
 #include "core/json.h"
 #include "core/time_of_day.h"
+#include "services/offline/activity_capture_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,6 @@ TEST(ActivityCaptureValues, AnswersGiveHistoriesObservationIdsAndTheNonConformRe
     EXPECT_EQ(offline[0].value("id"), Value(qint64(1000)));
     EXPECT_EQ(offline[1].value("id"), Value(qint64(1001))) << "ids never repeat";
     EXPECT_EQ(offline[0].value("refer_equipement_id"), Value(qint64(2204)));
-    EXPECT_EQ(captureCacheKey(815, 2204), QStringLiteral("815-2204"));
-    EXPECT_EQ(captureCacheKey(std::nullopt, 2204), QStringLiteral("null-2204"));
+    EXPECT_EQ(offline::captureCacheKey(815, 2204), QStringLiteral("815-2204"));
+    EXPECT_EQ(offline::captureCacheKey(std::nullopt, 2204), QStringLiteral("null-2204"));
 }
