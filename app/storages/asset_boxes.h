@@ -107,6 +107,17 @@ public:
     using AbstractBox::removeAll;
 };
 
+// The pins of each plan opened, by location id, for showing them offline.
+class LocationPinBox final : public AbstractBox<LocationPinBox, LocationPin>
+{
+public:
+    using AbstractBox::AbstractBox;
+    static constexpr const char *kBoxName = "locationPin";
+    using AbstractBox::get;
+    using AbstractBox::put;
+    using AbstractBox::removeAll;
+};
+
 // The converted plan images, by image path. Its writes give the store's result to wait for.
 class ImageBox final : public AbstractBox<ImageBox, LocationPathInfo>
 {

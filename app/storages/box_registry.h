@@ -31,8 +31,9 @@ using AllBoxClasses = BoxClassList<
         ActivityBox, ActivityCaptureBox, ActivityEquipmentBox, ActivityInstanceBox,
         ActivityPropertyBox, SurveyBox,
         // assets
-        EquipmentBox, DocumentBox, CategoryBox, LogBox, LocationBox, ImageBox, RiskBox,
-        RiskProcessBox, ModeOperatoireBox, ArticleFamilyBox, AssociatedBox, SaisieBox, StockBox,
+        EquipmentBox, DocumentBox, CategoryBox, LogBox, LocationBox, LocationPinBox, ImageBox,
+        RiskBox, RiskProcessBox, ModeOperatoireBox, ArticleFamilyBox, AssociatedBox, SaisieBox,
+        StockBox,
         // messaging
         ChatBox, ChatMessageBox, EmailSuggestionBox, MessageCollationBox, MessageCollationDataBox,
         MessageProfilBox,

@@ -78,6 +78,7 @@ QList<BoxLayoutEntry> makeBoxes()
             records<Log>("log"),
             records<Survey>("survey"),
             records<Location>("location"),
+            records<LocationPin>("locationPin"),
             records<Provider>("provider"),
             records<Chat>("chat"),
             records<Chat>("chatMessage"),

@@ -30,6 +30,7 @@ const QStringList kOpeningOrder = {
         "log",
         "survey",
         "location",
+        "locationPin",
         "provider",
         "chat",
         "chatMessage",
@@ -130,7 +131,7 @@ TEST(StoreLayout, BoxesInOpeningOrderWithTheirValueKindsAndRecovery)
     }
     EXPECT_EQ(names, kOpeningOrder);
     EXPECT_EQ(kept, kKeptOnRecovery);
-    EXPECT_EQ(shapes[BoxKind::Shape::Records], 44);
+    EXPECT_EQ(shapes[BoxKind::Shape::Records], 45);
     EXPECT_EQ(shapes[BoxKind::Shape::RecordLists], 8);
     EXPECT_EQ(shapes[BoxKind::Shape::Texts], 1);
     EXPECT_EQ(shapes[BoxKind::Shape::Untyped], 20);
@@ -159,6 +160,8 @@ TEST(StoreLayout, EveryTypeNumberRegisteredOnceAndEveryBoxedTypeHasItsAdapter)
         expected.insert(id);
     // Nested values that records carry, beyond the numbered entities.
     expected.insert({110, 111, 112});
+    // A plan's kept pins.
+    expected.insert({200, 201});
     for (int id = 0; id < 224; ++id) {
         ASSERT_EQ(codec.isRegistered(id), expected.count(id) == 1) << id;
         // Each adapter writes a type of its own: a second adapter of one type would never write.
@@ -182,7 +185,7 @@ TEST(StoreLayout, FreshFolderOpensEveryBoxEmptyUnderItsKind)
     const QString home = dir.filePath(QStringLiteral("store"));
     std::unique_ptr<Store> store = openTestStore(home);
     EXPECT_EQ(boxFiles(home), lowered(kOpeningOrder));
-    EXPECT_EQ(QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 73);
+    EXPECT_EQ(QDir(home).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 74);
     for (const BoxLayoutEntry &entry : storeBoxes()) {
         EXPECT_TRUE(store->box(entry.name.toUpper(), entry.kind).isEmpty())
                 << entry.name.toStdString();

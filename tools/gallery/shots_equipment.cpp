@@ -276,7 +276,7 @@ struct Site
         locations = &registry.set<LocationBloc>(std::make_unique<ShownLocations>(
                 registry.get<LocationRepository>(), registry.get<ImageRepository>(),
                 registry.get<LocationBox>(), registry.get<ImageBox>(),
-                QUrl(QStringLiteral("http://127.0.0.1:9"))));
+                registry.get<LocationPinBox>(), QUrl(QStringLiteral("http://127.0.0.1:9"))));
         Authentication a;
         a.idUser = 5;
         a.menuItems = QList<MenuItem>{

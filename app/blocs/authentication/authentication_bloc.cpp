@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "database/box.h"
 #include "database/store.h"
+#include "repositories/plan_picture_repository.h"
 #include "services/offline/offline_queue_keys.h"
 #include "storages/access_boxes.h"
 #include "storages/activity_boxes.h"
@@ -103,6 +104,7 @@ const QStringList &AuthenticationBloc::perCompanyBoxes()
                                       "survey",
                                       "log",
                                       "location",
+                                      "locationPin",
                                       "document",
                                       "equipment",
                                       "menuItem",
@@ -147,6 +149,7 @@ void AuthenticationBloc::emptyPerCompanyBoxes(Store &store)
         }
         detachWrite(store, clearBox(*box), name, "clear");
     }
+    removeKeptPlanPictures();
 }
 
 void AuthenticationBloc::forgetSessionCookies(Store &store)

@@ -10,6 +10,7 @@
 #include "blocs/equipment/location_bloc.h"
 #include "blocs/shell/shell_steps.h"
 #include "config/api_client.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/registry.h"
 #include "repositories/asset_repository.h"
@@ -20,6 +21,7 @@
 #include "repositories/fichier_repository.h"
 #include "repositories/image_repository.h"
 #include "repositories/location_repository.h"
+#include "repositories/plan_picture_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/risk_repository.h"
 #include "repositories/saisie_repository.h"
@@ -84,12 +86,14 @@ void provideEquipmentServices(Registry &registry)
     registry.factory<EquipmentSaisieBloc>([](Registry &r) {
         return std::make_unique<EquipmentSaisieBloc>(r.get<SaisieRepository>(), r.get<SaisieBox>());
     });
-    // The image cache of the plan view comes with the screens; until then nothing is fetched
-    // ahead.
     registry.factory<LocationBloc>([](Registry &r) {
-        return std::make_unique<LocationBloc>(r.get<LocationRepository>(), r.get<ImageRepository>(),
-                                              r.get<LocationBox>(), r.get<ImageBox>(),
-                                              r.get<ApiClient>().baseUrl());
+        PlanPictureRepository &pictures = r.get<PlanPictureRepository>();
+        return std::make_unique<LocationBloc>(
+                r.get<LocationRepository>(), r.get<ImageRepository>(), r.get<LocationBox>(),
+                r.get<ImageBox>(), r.get<LocationPinBox>(), r.get<ApiClient>().baseUrl(),
+                [&pictures](const QUrl &address) {
+                    startDetached(pictures.precache(address.toString()), "plan picture");
+                });
     });
 }
 

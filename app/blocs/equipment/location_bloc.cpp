@@ -29,9 +29,10 @@ QString imagePathOf(const Location &location, bool ofEquipment)
 } // namespace
 
 LocationBloc::LocationBloc(LocationRepository &repository, ImageRepository &images,
-                           LocationBox &box, ImageBox &imageBox, QUrl apiHost, Precache precache)
+                           LocationBox &box, ImageBox &imageBox, LocationPinBox &pinBox,
+                           QUrl apiHost, Precache precache)
     : m_repository(repository), m_images(images), m_box(box), m_imageBox(imageBox),
-      m_apiHost(std::move(apiHost)), m_precache(std::move(precache))
+      m_pinBox(pinBox), m_apiHost(std::move(apiHost)), m_precache(std::move(precache))
 {
     setPublicationLog(lcLogicEquipment(), "LocationBloc");
     on<LocationGetEvent>(&LocationBloc::onGet);
@@ -169,16 +170,29 @@ QCoro::Task<void> LocationBloc::onGetByEquipment(const LocationGetByEquipmentEve
 QCoro::Task<void> LocationBloc::onGetPins(const LocationGetPinsEvent &event)
 {
     emitWith(StatusEnum::loading);
+    std::exception_ptr failure;
     try {
         const LocationPin pins = co_await m_repository.getLocationPins(event.locationId);
+        m_pinBox.put(MapKey(event.locationId), pins);
         LocationState next = state();
         next.pinsByLocation.insert(event.locationId, pins);
         next.status = StatusEnum::success;
         emitState(std::move(next));
+        co_return;
     } catch (...) {
-        logFailure("Loading a plan's pins", std::current_exception());
-        emitWith(StatusEnum::error);
+        failure = std::current_exception();
     }
+    if (classifyFailure(failure) == EquipmentFailure::offline) {
+        if (std::optional<LocationPin> stored = m_pinBox.get(MapKey(event.locationId))) {
+            LocationState next = state();
+            next.pinsByLocation.insert(event.locationId, std::move(*stored));
+            next.status = StatusEnum::success;
+            emitState(std::move(next));
+            co_return;
+        }
+    }
+    logFailure("Loading a plan's pins", failure);
+    emitWith(StatusEnum::error);
 }
 
 } // namespace tarvik

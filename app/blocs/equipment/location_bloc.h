@@ -1,9 +1,10 @@
 #pragma once
 
 // `LocationBloc`: the company's locations (plans and maps), the locations of the equipment
-// asked for last and the pins of every plan opened so far. SVG plans get a PNG rendition from
-// the server once per image path, remembered in the box "imageConvertCache"; after each load
-// the plan images are handed to the image cache so they open quickly, offline too.
+// asked for last and the pins of every plan opened so far, kept for showing them offline. SVG
+// plans get a PNG rendition from the server once per image path, remembered in the box
+// "imageConvertCache"; after each load the plan images are handed to the image cache so they
+// open quickly, offline too.
 
 #include "core/state_holder.h"
 #include "core/status_enum.h"
@@ -19,6 +20,7 @@ namespace tarvik {
 class ImageBox;
 class ImageRepository;
 class LocationBox;
+class LocationPinBox;
 class LocationRepository;
 
 struct LocationState
@@ -55,7 +57,7 @@ public:
 
     // All must outlive the holder. `apiHost` is the company server's base address.
     LocationBloc(LocationRepository &repository, ImageRepository &images, LocationBox &box,
-                 ImageBox &imageBox, QUrl apiHost, Precache precache = {});
+                 ImageBox &imageBox, LocationPinBox &pinBox, QUrl apiHost, Precache precache = {});
 
     // Whether the path, trimmed and lower-cased, ends with ".svg".
     static bool isSvgImage(const QString &path);
@@ -77,6 +79,7 @@ private:
     ImageRepository &m_images;
     LocationBox &m_box;
     ImageBox &m_imageBox;
+    LocationPinBox &m_pinBox;
     QUrl m_apiHost;
     Precache m_precache;
 };

@@ -64,6 +64,8 @@ void registerAssetModelAdapters(TypeCodec &codec)
     codec.registerAdapter<SurveyHistoryAdapter>();
     codec.registerAdapter<EquipmentGeneralTabAdapter>();
     codec.registerAdapter<LocationPathInfoAdapter>();
+    codec.registerAdapter<PlanPinAdapter>();
+    codec.registerAdapter<LocationPinAdapter>();
     // Nested types that the shared table leaves without a number.
     codec.registerAdapter<EquipmentConcernAdapter>();
     codec.registerAdapter<ActivityConditionAdapter>();

@@ -204,4 +204,27 @@ struct stored::Declared<LocationPathInfo>
 };
 template class DeclaredAdapter<LocationPathInfo>;
 
+template<>
+struct stored::Declared<PlanPin>
+{
+    static constexpr Fields fields{
+            field(0, &PlanPin::equipmentId), field(1, &PlanPin::icon),
+            field(2, &PlanPin::color),       field(3, &PlanPin::etatColor),
+            field(4, &PlanPin::layer),       field(5, &PlanPin::x),
+            field(6, &PlanPin::y),           field(7, &PlanPin::scaleHeight),
+            field(8, &PlanPin::scaleWidth),
+    };
+};
+template class DeclaredAdapter<PlanPin>;
+
+template<>
+struct stored::Declared<LocationPin>
+{
+    static constexpr Fields fields{
+            field(0, &LocationPin::pins),
+            field(1, &LocationPin::layers),
+    };
+};
+template class DeclaredAdapter<LocationPin>;
+
 } // namespace tarvik

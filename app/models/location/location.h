@@ -85,5 +85,8 @@ struct LocationPin
 TARVIK_DECLARED_ADAPTER(MapInfo, 26);
 TARVIK_DECLARED_ADAPTER(Location, 27);
 TARVIK_DECLARED_ADAPTER(LocationPathInfo, 94);
+// Kept so that a plan shows its pins offline.
+TARVIK_DECLARED_ADAPTER(PlanPin, 200);
+TARVIK_DECLARED_ADAPTER(LocationPin, 201);
 
 } // namespace tarvik

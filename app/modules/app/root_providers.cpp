@@ -72,6 +72,7 @@
 #include "repositories/page_repository.h"
 #include "repositories/permission_repository.h"
 #include "repositories/personnel_record_repositories.h"
+#include "repositories/plan_picture_repository.h"
 #include "repositories/process_repository.h"
 #include "repositories/qcm_setting_repository.h"
 #include "repositories/question_repository.h"
@@ -146,6 +147,7 @@ void provideRootServices(Registry &registry, ApiClient &api)
     provideRepository<RiskInterferenceRepository>(registry);
     provideRepository<MedicalExaminationRepository>(registry);
     provideRepository<ImageRepository>(registry);
+    provideRepository<PlanPictureRepository>(registry);
     provideRepository<ProcessRepository>(registry);
     provideRepository<WorkflowRepository>(registry);
     provideRepository<AssetRepository>(registry);

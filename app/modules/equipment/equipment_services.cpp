@@ -117,26 +117,14 @@ OpenPdf equipmentPdfOpener(Navigator &navigator, Notify &notify, PdfSupport *pdf
     };
 }
 
-std::optional<QString> serverPathOf(const QString &apiHost, const QString &address)
+MapFetch planPictureFetch(PlanPictureRepository &pictures, MapFetch plain, QString apiHost)
 {
-    const QString text = address.trimmed();
-    const bool absolute = text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-            || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    if (!absolute) {
-        QString path = text;
-        while (path.startsWith(u'/'))
-            path.remove(0, 1);
-        return u'/' + path;
-    }
-    if (apiHost.isEmpty() || !text.startsWith(apiHost, Qt::CaseInsensitive))
-        return std::nullopt;
-    const QString rest = text.mid(apiHost.size());
-    if (rest.isEmpty())
-        return QStringLiteral("/");
-    // "https://host.example" must not take "https://host.example.org/..." for its own.
-    if (rest.front() != u'/' && rest.front() != u'?')
-        return std::nullopt;
-    return rest.front() == u'/' ? rest : u'/' + rest;
+    return [&pictures, plain = std::move(plain),
+            apiHost = std::move(apiHost)](QString address) -> QCoro::Task<QByteArray> {
+        if (serverPathOf(apiHost, address))
+            return pictures.fetch(std::move(address));
+        return plain(std::move(address));
+    };
 }
 
 MapFetch equipmentFetch(QString apiHost)
@@ -180,6 +168,7 @@ EquipmentScreenServices EquipmentScreenServices::from(Registry &registry, Naviga
     if (platform) {
         // The program's own client fetches the pictures and documents of the server.
         s.fetch = equipmentFetch(s.apiHost);
+        s.planFetch = planPictureFetch(registry.get<PlanPictureRepository>(), s.fetch, s.apiHost);
         s.openPdf = equipmentPdfOpener(navigator, notify, s.media.pdf, s.fetch);
     }
     s.filterChoices = mapFilterChoices(registry);
@@ -203,7 +192,7 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
     return EquipmentMapServices{locations,
                                 navigator,
                                 MapServices{webViews, key.value_or(QString()), &timers},
-                                fetch,
+                                planFetch,
                                 apiHost,
                                 geolocation,
                                 getFirstStatusColor(statuses)};
@@ -212,7 +201,7 @@ EquipmentMapServices EquipmentScreenServices::mapServices() const
 PlanViewServices EquipmentScreenServices::planServices() const
 {
     return PlanViewServices{locations, equipment, userSettings, statuses, generalTab,   navigator,
-                            notify,    settings,  fetch,        apiHost,  filterChoices};
+                            notify,    settings,  planFetch,    apiHost,  filterChoices};
 }
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 #include "components/routes/screen_routes.h"
 #include "components/shared/media/media_platform.h"
 #include "modules/equipment/equipment_map_views.h"
+#include "repositories/plan_picture_repository.h"
 
 #include <QString>
 #include <QUrl>
@@ -76,6 +77,8 @@ struct EquipmentScreenServices
     MediaPlatform media{};
     QString apiHost{};
     MapFetch fetch{};
+    // The plans' pictures: their copies kept on the device serve them offline.
+    MapFetch planFetch{};
     OpenPdf openPdf{};
     // What the pin filter offers for people, contractors, suppliers and departments.
     std::function<QList<std::pair<Value, QString>>(const QString &dataType)> filterChoices{};
@@ -91,9 +94,6 @@ struct EquipmentScreenServices
 
 // The server's base address as the pictures' paths are put under it: no trailing "/".
 QString equipmentApiHost(const QUrl &apiHost);
-// The path (with its query) of an address on the server `apiHost`: a server path as it is, with
-// one leading "/"; none for an address of another host.
-std::optional<QString> serverPathOf(const QString &apiHost, const QString &address);
 // Opens a document's PDF through `fetch` on the navigator; a PDF that cannot be had or written
 // is said in red on `notify`. The files go to `temporaryDir`, the system's when empty.
 OpenPdf equipmentPdfOpener(Navigator &navigator, Notify &notify, PdfSupport *pdf, MapFetch fetch,
@@ -101,5 +101,7 @@ OpenPdf equipmentPdfOpener(Navigator &navigator, Notify &notify, PdfSupport *pdf
 // Bytes of a file address or server path: the server's through the program's client, which
 // carries the session; another host's by a plain download. Throws when they cannot be had.
 MapFetch equipmentFetch(QString apiHost);
+// The company server's plan pictures through `pictures`, kept for offline; others by `plain`.
+MapFetch planPictureFetch(PlanPictureRepository &pictures, MapFetch plain, QString apiHost);
 
 } // namespace tarvik

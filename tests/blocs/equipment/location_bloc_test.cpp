@@ -23,8 +23,13 @@ protected:
         EquipmentTest::SetUp();
         locations = std::make_unique<LocationBox>(*store);
         converted = std::make_unique<ImageBox>(*store);
+        pins = std::make_unique<LocationPinBox>(*store);
+        makeBloc();
+    }
+    void makeBloc()
+    {
         bloc = std::make_unique<LocationBloc>(
-                repository, images, *locations, *converted,
+                repository, images, *locations, *converted, *pins,
                 QUrl(QStringLiteral("https://tarvik.example")),
                 [this](const QUrl &url) { precached.append(url.toString()); });
     }
@@ -40,6 +45,7 @@ protected:
     ImageRepository images{client};
     std::unique_ptr<LocationBox> locations;
     std::unique_ptr<ImageBox> converted;
+    std::unique_ptr<LocationPinBox> pins;
     std::unique_ptr<LocationBloc> bloc;
     QStringList precached;
 };
@@ -101,21 +107,46 @@ TEST_F(LocationBlocTest, EquipmentLocationsAndPinsKeepWhatEarlierLoadsGave)
     EXPECT_EQ(server.requestsTo(kConvert)[0].body, R"({"svgPath":"plans/a.svg"})");
     EXPECT_EQ(bloc->state().equipmentLocations[0].convertPath, "conv/a.png");
 
-    server.route("GET", "/api/equipment/location/plan/pins/3",
-                 FakeAnswer::json(QByteArray(R"({"pins": [], "layers": ["L1"]})")));
+    server.route("GET", "/api/equipment/location/plan/pins/3", FakeAnswer::json(QByteArray(R"({
+        "pins": [{"equipement_id": 12, "layer": "L1",
+                  "pins": "{\"x\": \"0.25\", \"y\": \"0.5\", \"scaleHeight\": \"2\"}",
+                  "icon": "{\"icon\": \"icon-pompe\", \"color\": \"#FF0000\"}"}],
+        "layers": ["L1"]})")));
     bloc->add(LocationGetPinsEvent{3});
     settle();
-    EXPECT_EQ(bloc->state().pinsByLocation.value(3).layers, QStringList{"L1"});
+    const LocationPin online = bloc->state().pinsByLocation.value(3);
+    ASSERT_EQ(online.pins.size(), 1);
+    EXPECT_EQ(online.layers, QStringList{"L1"});
 
+    // Offline, also after a restart, the plan shows the pins it had.
     goOffline();
+    runSync(bloc->idle());
+    makeBloc();
     bloc->add(LocationGetPinsEvent{3});
+    settle();
+    EXPECT_EQ(bloc->state().status, StatusEnum::success);
+    EXPECT_EQ(bloc->state().pinsByLocation.value(3), online);
+    // A plan never opened online has nothing to show: that is an error, not an empty plan.
+    bloc->add(LocationGetPinsEvent{4});
     settle();
     EXPECT_EQ(bloc->state().status, StatusEnum::error);
-    EXPECT_EQ(bloc->state().pinsByLocation.value(3).layers, QStringList{"L1"});
+    EXPECT_FALSE(bloc->state().pinsByLocation.contains(4));
     bloc->add(LocationGetByEquipmentEvent{7});
     settle();
     EXPECT_EQ(bloc->state().status, StatusEnum::success);
     EXPECT_EQ(bloc->state().equipmentLocations.size(), 1);
+}
+
+TEST_F(LocationBlocTest, ARefusedPinLoadIsAnErrorNotTheKeptCopy)
+{
+    server.route("GET", "/api/equipment/location/plan/pins/3",
+                 FakeAnswer::json(QByteArray(R"({"pins": [], "layers": ["L1"]})")));
+    bloc->add(LocationGetPinsEvent{3});
+    settle();
+    server.route("GET", "/api/equipment/location/plan/pins/3", FakeAnswer::empty(403));
+    bloc->add(LocationGetPinsEvent{3});
+    settle();
+    EXPECT_EQ(bloc->state().status, StatusEnum::error);
 }
 
 TEST_F(LocationBlocTest, ARefusedEquipmentLoadIsAnErrorOfItsOwnAndOfflineIsNot)
