@@ -402,6 +402,21 @@ void scenario()
     ASSERT_TRUE(QTest::qWaitFor([] { return lastRoute() == u"/mm_equipement"; }, 10000))
             << "the detail did not close; routes: " << routesSoFar();
     screenshot(QStringLiteral("equipment-offline"));
+    // The plan still shows with its pins.
+    registryTabs = EquipmentPage::tabs.get<QTabBar>();
+    ASSERT_NE(registryTabs, nullptr);
+    registryTabs->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QWidget *shown
+                        = shownWith("objectName", QString::fromLatin1(tarvik::kEquipmentPlanName));
+                return shown && shown->property("firstFrameShown").toBool()
+                        && shown->property("shownPinCount").toInt() == 6;
+            },
+            20000))
+            << "offline, the plan or its pins did not show";
+    screenshot(QStringLiteral("equipment-plan-offline"));
+    registryTabs->setCurrentIndex(0);
 
     // The server is back; its sessions ended, the user signs in again and the start-up
     // synchronisation replays the queued readings.
