@@ -3,7 +3,9 @@
 #include "core/translation_service.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -141,6 +143,34 @@ void ActivitySyncMark::paintEvent(QPaintEvent *)
         p.setPen(cross);
         p.drawLine(QPointF(3, 5), QPointF(19, 21));
     }
+}
+
+ActivityRunRow::ActivityRunRow(std::function<void()> onTap, int height, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setProperty("kind", QStringLiteral("activityRunRow"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(height);
+}
+
+void ActivityRunRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
+        && m_onTap)
+        m_onTap();
+}
+
+void ActivityRunRow::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+         || event->key() == Qt::Key_Space)
+        && m_onTap) {
+        m_onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvik

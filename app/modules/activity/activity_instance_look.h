@@ -7,7 +7,11 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QList>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 
@@ -81,5 +85,49 @@ protected:
 private:
     bool m_synchronized;
 };
+
+// A row of the run or planning lists: a tap, Return, Enter or Space opens it.
+class ActivityRunRow : public QWidget
+{
+    Q_OBJECT
+public:
+    ActivityRunRow(std::function<void()> onTap, int height, QWidget *parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// One `Row` per item of `items` in `column`, divided, each opening its item, then a stretch;
+// what `empty` makes instead (centred) when there are none.
+template<class Row, class Item, class MakeEmpty>
+QList<Row *> fillActivityRunRows(QVBoxLayout *column, const QList<Item> &items,
+                                 const std::function<void(const Item &)> &onTap, MakeEmpty empty,
+                                 QWidget *parent)
+{
+    QList<Row *> rows;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (items.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(empty());
+        column->addStretch(1);
+        return rows;
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            column->addWidget(activityRunDivider(parent));
+        const Item item = items[i];
+        auto *row = new Row(
+                item, [onTap, item] { onTap(item); }, parent);
+        rows.append(row);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    return rows;
+}
 
 } // namespace tarvik

@@ -80,15 +80,10 @@ QList<ActivityInstance> instancesMatching(const QList<ActivityInstance> &instanc
 ActivityInstanceListItemView::ActivityInstanceListItemView(const ActivityInstance &instance,
                                                            std::function<void()> onTap,
                                                            QWidget *parent)
-    : QWidget(parent), m_id(instance.id), m_synchronized(instance.synchronized.value_or(false)),
-      m_onTap(std::move(onTap))
+    : ActivityRunRow(std::move(onTap), activityRunLook().instanceRowHeight, parent),
+      m_id(instance.id), m_synchronized(instance.synchronized.value_or(false))
 {
     const ActivityRunLook &look = activityRunLook();
-    setProperty("kind", QStringLiteral("activityRunRow"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(look.instanceRowHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(look.sideInset, 0, look.sideInset, 0);
     row->setSpacing(look.gap);
@@ -118,24 +113,6 @@ ActivityInstanceListItemView::ActivityInstanceListItemView(const ActivityInstanc
     setAccessibleName(number->text() + u' ' + name->text());
 }
 
-void ActivityInstanceListItemView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && m_onTap)
-        m_onTap();
-}
-
-void ActivityInstanceListItemView::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-         || event->key() == Qt::Key_Space)
-        && m_onTap) {
-        m_onTap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 // ---- ActivityInstanceListView
 
 ActivityInstanceListView::ActivityInstanceListView(
@@ -143,25 +120,9 @@ ActivityInstanceListView::ActivityInstanceListView(
         std::function<void(const ActivityInstance &)> onTap, QWidget *parent)
     : QWidget(parent)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (instances.isEmpty()) {
-        column->addStretch(1);
-        column->addWidget(new NoneItemText(this));
-        column->addStretch(1);
-        return;
-    }
-    for (qsizetype i = 0; i < instances.size(); ++i) {
-        if (i > 0)
-            column->addWidget(activityRunDivider(this));
-        const ActivityInstance instance = instances[i];
-        auto *row = new ActivityInstanceListItemView(
-                instance, [onTap, instance] { onTap(instance); }, this);
-        m_rows.append(row);
-        column->addWidget(row);
-    }
-    column->addStretch(1);
+    m_rows = fillActivityRunRows<ActivityInstanceListItemView>(
+            new QVBoxLayout(this), instances, onTap, [this] { return new NoneItemText(this); },
+            this);
 }
 
 // ---- ActivityInstanceView

@@ -6,6 +6,7 @@
 #include "core/value.h"
 #include "core/watch.h"
 #include "models/activity/activity.h"
+#include "modules/activity/activity_instance_look.h"
 
 #include <QList>
 #include <QWidget>
@@ -50,7 +51,7 @@ QList<ActivityInstance> instancesMatching(const QList<ActivityInstance> &instanc
                                           const QString &search);
 
 // One run, a tappable line.
-class ActivityInstanceListItemView final : public QWidget
+class ActivityInstanceListItemView final : public ActivityRunRow
 {
     Q_OBJECT
 public:
@@ -60,15 +61,10 @@ public:
     QList<QLabel *> texts() const { return m_texts; }
     bool synchronized() const { return m_synchronized; }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     qint64 m_id;
     bool m_synchronized;
     QList<QLabel *> m_texts; // number, name, last capture, progress
-    std::function<void()> m_onTap;
 };
 
 // The runs given, or the empty-list text.

@@ -60,14 +60,10 @@ QList<Activity> activitiesMatching(const QList<Activity> &activities, const QStr
 ActivityPlanningListItemView::ActivityPlanningListItemView(const Activity &activity,
                                                            std::function<void()> onTap,
                                                            QWidget *parent)
-    : QWidget(parent), m_id(activity.id), m_onTap(std::move(onTap))
+    : ActivityRunRow(std::move(onTap), activityRunLook().planningRowHeight, parent),
+      m_id(activity.id)
 {
     const ActivityRunLook &look = activityRunLook();
-    setProperty("kind", QStringLiteral("activityRunRow"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(look.planningRowHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(look.sideInset, 0, look.sideInset, 0);
     row->setSpacing(look.gap);
@@ -82,24 +78,6 @@ ActivityPlanningListItemView::ActivityPlanningListItemView(const Activity &activ
     setAccessibleName(m_label->text());
 }
 
-void ActivityPlanningListItemView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && m_onTap)
-        m_onTap();
-}
-
-void ActivityPlanningListItemView::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-         || event->key() == Qt::Key_Space)
-        && m_onTap) {
-        m_onTap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 // ---- ActivityPlanningListView
 
 ActivityPlanningListView::ActivityPlanningListView(const QList<Activity> &activities,
@@ -107,29 +85,14 @@ ActivityPlanningListView::ActivityPlanningListView(const QList<Activity> &activi
                                                    bool failed, QWidget *parent)
     : QWidget(parent)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (activities.isEmpty()) {
-        column->addStretch(1);
+    const auto empty = [this, failed]() -> QWidget * {
         if (failed)
-            column->addWidget(activityRunFailureText(
-                    uiText(u"La planification n'a pas pu être chargée."), this));
-        else
-            column->addWidget(new NoneItemText(this));
-        column->addStretch(1);
-        return;
-    }
-    for (qsizetype i = 0; i < activities.size(); ++i) {
-        if (i > 0)
-            column->addWidget(activityRunDivider(this));
-        const Activity activity = activities[i];
-        auto *row = new ActivityPlanningListItemView(
-                activity, [onTap, activity] { onTap(activity); }, this);
-        m_rows.append(row);
-        column->addWidget(row);
-    }
-    column->addStretch(1);
+            return activityRunFailureText(uiText(u"La planification n'a pas pu être chargée."),
+                                          this);
+        return new NoneItemText(this);
+    };
+    m_rows = fillActivityRunRows<ActivityPlanningListItemView>(new QVBoxLayout(this), activities,
+                                                               onTap, empty, this);
 }
 
 // ---- ActivityPlanningView

@@ -7,6 +7,7 @@
 #include "core/value.h"
 #include "core/watch.h"
 #include "models/activity/activity.h"
+#include "modules/activity/activity_instance_look.h"
 
 #include <QList>
 #include <QWidget>
@@ -45,7 +46,7 @@ struct ActivityPlanningScreenServices
 QList<Activity> activitiesMatching(const QList<Activity> &activities, const QString &search);
 
 // One planned activity, a tappable line: its label, its due date.
-class ActivityPlanningListItemView final : public QWidget
+class ActivityPlanningListItemView final : public ActivityRunRow
 {
     Q_OBJECT
 public:
@@ -55,15 +56,10 @@ public:
     QLabel *label() const { return m_label; }
     QLabel *dueDate() const { return m_due; }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     qint64 m_id;
     QLabel *m_label;
     QLabel *m_due;
-    std::function<void()> m_onTap;
 };
 
 class ActivityPlanningListView final : public QWidget
