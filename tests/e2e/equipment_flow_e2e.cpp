@@ -334,6 +334,39 @@ void scenario()
         plansShown += w->isVisible() ? 1 : 0;
     EXPECT_EQ(plansShown, 1) << "the map tab shows one location at a time";
     screenshot(QStringLiteral("equipment-map"));
+
+    // A state ticked in the filter sheet leaves the pins of that state only; the reset shows
+    // them all again.
+    click("pinFilterButton");
+    ASSERT_TRUE(waitShown("pinFilterSheet")) << "the filter sheet did not open";
+    QWidget *state = shownWith("objectName", QStringLiteral("pinFilterState"));
+    ASSERT_NE(state, nullptr) << "the filter offers no state";
+    clickWidget(state);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&plan] {
+                plan = shownWith("objectName", QString::fromLatin1(tarvik::kEquipmentPlanName));
+                return plan && plan->property("shownPinCount").toInt() < 6;
+            },
+            10000))
+            << "the ticked state did not filter the pins";
+    screenshot(QStringLiteral("equipment-plan-filtered"));
+    click("pinFilterReset");
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&plan] {
+                plan = shownWith("objectName", QString::fromLatin1(tarvik::kEquipmentPlanName));
+                return plan && plan->property("shownPinCount").toInt() == 6;
+            },
+            10000))
+            << "the reset did not show every pin again";
+    QWidget *sheet = shownWith("objectName", QStringLiteral("pinFilterSheet"));
+    if (sheet)
+        QTest::keyClick(sheet->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !shownWith("objectName", QStringLiteral("pinFilterSheet")); }, 10000))
+            << "the filter sheet did not close";
+    plan = shownWith("objectName", QString::fromLatin1(tarvik::kEquipmentPlanName));
+    ASSERT_NE(plan, nullptr);
+
     const QPoint middle = plan->rect().center();
     QWheelEvent zoom(middle, plan->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
